@@ -1,0 +1,68 @@
+# shellcheck shell=bash
+# Sourced by the scripts in scripts/ and .ci/; defines helpers only.
+
+MARVOLENT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# Debian packages the project needs to build, test and run; add new ones here.
+MARVOLENT_DEBIAN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql odbc-mariadb
+  sqlite3 postgresql mariadb-server mariadb-client
+  libgtest-dev libbenchmark-dev
+  xvfb xauth x11-utils xdotool imagemagick poppler-utils
+  clang libclang-rt-14-dev
+  fonts-dejavu-core valgrind
+)
+
+marvolent_log() { printf 'marvolent: %s\n' "$*" >&2; }
+marvolent_die() { marvolent_log "error: $*"; exit 1; }
+
+marvolent_missing_packages() {
+  local -A have=()
+  local name status
+  while read -r name status; do
+    if [[ $status == installed ]]; then have[$name]=1; fi
+  done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${MARVOLENT_DEBIAN_PACKAGES[@]}" 2>/dev/null || true)
+  for name in "${MARVOLENT_DEBIAN_PACKAGES[@]}"; do
+    [[ -n ${have[$name]:-} ]] || printf '%s\n' "$name"
+  done
+}
+
+marvolent_install_deps() {
+  local missing
+  mapfile -t missing < <(marvolent_missing_packages)
+  ((${#missing[@]} == 0)) && return 0
+  local -a as_root=()
+  ((EUID == 0)) || as_root=(sudo)
+  marvolent_log "installing ${missing[*]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  # Recommends would pull in hundreds of MB (llvm-dev, TeX fonts) that nothing here uses.
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  mapfile -t missing < <(marvolent_missing_packages)
+  ((${#missing[@]} == 0)) || marvolent_die "still missing after apt-get: ${missing[*]}"
+}
+
+marvolent_build_dir() {
+  if [[ ${1:-} == --sanitize ]]; then
+    printf '%s\n' "$MARVOLENT_ROOT/build-asan"
+  else
+    printf '%s\n' "$MARVOLENT_ROOT/build"
+  fi
+}
+
+marvolent_build() {
+  local -a options=()
+  case ${1:-} in
+    '') ;;
+    --sanitize) options=(-DMARVOLENT_SANITIZE=ON -DMARVOLENT_BENCH=OFF) ;;
+    *) marvolent_die "marvolent_build: unknown option $1" ;;
+  esac
+  local dir
+  dir=$(marvolent_build_dir "${1:-}")
+  # A tree configured earlier keeps its generator; passing -G again would make cmake refuse.
+  [[ -f $dir/CMakeCache.txt ]] || options+=(-G Ninja)
+  cmake -S "$MARVOLENT_ROOT" -B "$dir" "${options[@]}"
+  cmake --build "$dir" --parallel "$(nproc)"
+}

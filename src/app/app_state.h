@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "odbc/odbc_functions.h"
+
+namespace runtime {
+class Dialogs;
+}
+
+class WUtama;
+class WAbout;
+class MUtama;
+
+// The application's globals, held in one object that every window is handed. Tests build their own.
+// Strings start empty, booleans false, handles absent.
+struct AppState {
+    explicit AppState(runtime::Dialogs& dialogs);
+    ~AppState();
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    // Screen size in pixels: index 0 the width, 1 the height, as a 16-bit value.
+    int GetSystemMetrics(int index) const;
+
+    runtime::Dialogs& dialogs;
+    // Where the screen size comes from; tests give a fixed one.
+    std::function<QSize()> screenSize;
+
+    // henv, hdbc, hstmt and the fourteen ODBC calls of the catalog side.
+    OdbcFunctions odbc;
+
+    QString gs_dsn;
+    QString gs_uid;
+    QString gs_pwd;
+    QString gs_sqlselect;
+    QString gs_style;
+    bool gb_stop = false;
+    bool gb_stat = false;
+    QString gs_printer;
+    QString gs_page;
+
+    // References to the open window of each class (null when none is open).
+    QPointer<WUtama> w_utama;
+    QPointer<WAbout> w_about;
+    // The frame's menu; owned by the frame.
+    MUtama* m_utama = nullptr;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "runtime/frame_window.h"
+
+struct AppState;
+class MUtama;
+
+// The program's MDI frame. Its own logic is to centre itself when it opens; everything else belongs
+// to the menu and the sheets.
+class WUtama : public runtime::FrameWindow {
+    Q_OBJECT
+public:
+    static constexpr int kDesignedWidth = 3187;
+    static constexpr int kDesignedHeight = 1821;
+
+    explicit WUtama(AppState& state);
+    ~WUtama() override;
+
+    MUtama& menu() const { return *m_utama_; }
+
+    void openStep() override;
+
+private:
+    AppState& state_;
+    MUtama* m_utama_;
+};

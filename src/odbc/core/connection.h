@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <string_view>
+
+#include "odbc/core/result.h"
+
+namespace odbc {
+
+class Environment;
+
+// One database connection. It must be freed before its Environment, and its Statements before it;
+// the destructor disconnects (rolling back an open transaction) and frees, and never throws.
+class Connection {
+public:
+    Connection() = default;
+    // Allocates the handle on env; check valid() or allocation() before use.
+    explicit Connection(Environment& env);
+    ~Connection();
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool valid() const { return handle_ != SQL_NULL_HDBC; }
+    const Result& allocation() const { return allocation_; }
+    SQLHDBC handle() const { return handle_; }
+    bool connected() const { return connected_; }
+
+    // Takes effect only for a connect made after it.
+    Result setLoginTimeout(SQLUINTEGER seconds);
+    Result setAttribute(SQLINTEGER attribute, SQLULEN value);
+    Result getAttribute(SQLINTEGER attribute, SQLULEN& value);
+
+    Result connect(std::string_view dsn, std::string_view uid, std::string_view pwd);
+    // Never prompts. When completed is given it receives the driver's completed connection string.
+    Result driverConnect(std::string_view connectString, std::string* completed = nullptr);
+    Result disconnect();
+
+    Result setAutocommit(bool on);
+    Result commit();
+    Result rollback();
+
+    // Text info types (SQL_DBMS_NAME, SQL_KEYWORDS, SQL_IDENTIFIER_QUOTE_CHAR, ...), read whole.
+    Result getInfo(SQLUSMALLINT infoType, std::string& value);
+    // Numeric info types; the caller picks the width the info type is defined with.
+    Result getInfo(SQLUSMALLINT infoType, SQLUSMALLINT& value);
+    Result getInfo(SQLUSMALLINT infoType, SQLUINTEGER& value);
+
+    Result free();
+
+private:
+    Result endTransaction(SQLSMALLINT completion);
+
+    SQLHDBC handle_ = SQL_NULL_HDBC;
+    Result allocation_;
+    bool connected_ = false;
+};
+
+}  // namespace odbc

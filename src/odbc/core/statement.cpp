@@ -1,0 +1,281 @@
+#include "odbc/core/statement.h"
+
+#include <sqlucode.h>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "odbc/core/connection.h"
+#include "odbc/core/text.h"
+
+namespace odbc {
+
+namespace {
+
+// First piece of a long value; later pieces are sized from the length the driver reports.
+constexpr std::size_t kPieceUnits = 4096;
+
+// Merges the records of one piece of a value into the whole read, minus the 01004 "data truncated"
+// warnings that only announce the next piece.
+void keepWarnings(std::vector<DiagRecord>& kept, const Result& piece) {
+    for (const auto& d : piece.diagnostics)
+        if (d.sqlstate != "01004") kept.push_back(d);
+}
+
+Result finished(std::vector<DiagRecord> warnings) {
+    Result result;
+    result.rc = warnings.empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
+    result.diagnostics = std::move(warnings);
+    return result;
+}
+
+}  // namespace
+
+Statement::Statement(Connection& connection) {
+    if (!connection.valid()) {
+        allocation_ = Result::noHandle("connection");
+        return;
+    }
+    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &handle_);
+    allocation_ = Result::of(rc, SQL_HANDLE_DBC, connection.handle());
+    if (!allocation_.ok()) handle_ = SQL_NULL_HSTMT;
+}
+
+Statement::~Statement() { free(); }
+
+Statement::Statement(Statement&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), allocation_(std::move(other.allocation_)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        free();
+        handle_ = std::exchange(other.handle_, nullptr);
+        allocation_ = std::move(other.allocation_);
+    }
+    return *this;
+}
+
+Result Statement::check(SQLRETURN rc) const { return Result::of(rc, SQL_HANDLE_STMT, handle_); }
+
+Result Statement::tables(const Name& catalog, const Name& schema, const Name& table, const Name& tableType) {
+    if (!valid()) return Result::noHandle("statement");
+    WideArg c(catalog), s(schema), t(table), y(tableType);
+    return check(SQLTablesW(handle_, c.data(), c.smallLength(), s.data(), s.smallLength(), t.data(),
+                            t.smallLength(), y.data(), y.smallLength()));
+}
+
+Result Statement::columns(const Name& catalog, const Name& schema, const Name& table, const Name& column) {
+    if (!valid()) return Result::noHandle("statement");
+    WideArg c(catalog), s(schema), t(table), n(column);
+    return check(SQLColumnsW(handle_, c.data(), c.smallLength(), s.data(), s.smallLength(), t.data(),
+                             t.smallLength(), n.data(), n.smallLength()));
+}
+
+Result Statement::primaryKeys(const Name& catalog, const Name& schema, const std::string& table) {
+    if (!valid()) return Result::noHandle("statement");
+    WideArg c(catalog), s(schema), t{std::string_view(table)};
+    return check(SQLPrimaryKeysW(handle_, c.data(), c.smallLength(), s.data(), s.smallLength(), t.data(),
+                                 t.smallLength()));
+}
+
+Result Statement::specialColumns(SQLUSMALLINT identifierType, const Name& catalog, const Name& schema,
+                                 const std::string& table, SQLUSMALLINT scope, SQLUSMALLINT nullable) {
+    if (!valid()) return Result::noHandle("statement");
+    WideArg c(catalog), s(schema), t{std::string_view(table)};
+    return check(SQLSpecialColumnsW(handle_, identifierType, c.data(), c.smallLength(), s.data(),
+                                    s.smallLength(), t.data(), t.smallLength(), scope, nullable));
+}
+
+Result Statement::execDirect(std::string_view sql) {
+    if (!valid()) return Result::noHandle("statement");
+    WideArg text(sql);
+    return check(SQLExecDirectW(handle_, text.data(), text.length()));
+}
+
+Result Statement::prepare(std::string_view sql) {
+    if (!valid()) return Result::noHandle("statement");
+    WideArg text(sql);
+    return check(SQLPrepareW(handle_, text.data(), text.length()));
+}
+
+Result Statement::execute() {
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLExecute(handle_));
+}
+
+Result Statement::moreResults() {
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLMoreResults(handle_));
+}
+
+Result Statement::numResultCols(SQLSMALLINT& count) {
+    count = 0;
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLNumResultCols(handle_, &count));
+}
+
+Result Statement::numParams(SQLSMALLINT& count) {
+    count = 0;
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLNumParams(handle_, &count));
+}
+
+Result Statement::rowCount(SQLLEN& count) {
+    count = 0;
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLRowCount(handle_, &count));
+}
+
+Result Statement::describeColumn(SQLUSMALLINT column, ColumnDescription& description) {
+    description = {};
+    if (!valid()) return Result::noHandle("statement");
+    std::u16string name(128, u'\0');
+    const std::size_t limit = std::numeric_limits<SQLSMALLINT>::max();
+    for (;;) {
+        SQLSMALLINT nameLength = 0;
+        SQLRETURN rc = SQLDescribeColW(handle_, column, sqlText(name), static_cast<SQLSMALLINT>(name.size()),
+                                       &nameLength, &description.sqlType, &description.columnSize,
+                                       &description.decimalDigits, &description.nullable);
+        Result result = check(rc);
+        if (!result.ok()) return result;
+        const std::size_t whole = std::max<SQLSMALLINT>(nameLength, 0);
+        if (whole < name.size() || name.size() >= limit) {
+            const std::size_t n = std::min({whole, name.size(), std::char_traits<char16_t>::length(name.data())});
+            description.name = toUtf8(std::u16string_view(name.data(), n));
+            return result;
+        }
+        name.assign(std::min(std::max(whole + 1, name.size() * 2), limit), u'\0');
+    }
+}
+
+Result Statement::fetch() {
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLFetch(handle_));
+}
+
+Result Statement::fetchScroll(SQLSMALLINT orientation, SQLLEN offset) {
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLFetchScroll(handle_, orientation, offset));
+}
+
+Result Statement::getText(SQLUSMALLINT column, std::optional<std::string>& value) {
+    value.reset();
+    if (!valid()) return Result::noHandle("statement");
+    std::u16string text(kPieceUnits, u'\0');
+    std::size_t filled = 0;
+    std::vector<DiagRecord> warnings;
+    for (bool first = true;; first = false) {
+        SQLLEN indicator = 0;
+        const std::size_t room = text.size() - filled;  // in units, terminator included
+        SQLRETURN rc = SQLGetData(handle_, column, SQL_C_WCHAR, text.data() + filled,
+                                  static_cast<SQLLEN>(room * sizeof(SQLWCHAR)), &indicator);
+        Result piece = check(rc);
+        if (rc == SQL_NO_DATA && !first) break;
+        if (!piece.ok()) return piece;
+        keepWarnings(warnings, piece);
+        if (indicator == SQL_NULL_DATA) return finished(std::move(warnings));
+        const std::size_t fits = room - 1;
+        if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) <= fits) {
+            filled += static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+            break;
+        }
+        // Cut: the piece filled the buffer up to its terminator.
+        filled += fits;
+        const std::size_t rest = indicator == SQL_NO_TOTAL
+                                     ? text.size()
+                                     : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) - fits;
+        text.resize(filled + rest + 1);
+    }
+    text.resize(filled);
+    value = toUtf8(text);
+    return finished(std::move(warnings));
+}
+
+Result Statement::getBinary(SQLUSMALLINT column, std::optional<std::vector<unsigned char>>& value) {
+    value.reset();
+    if (!valid()) return Result::noHandle("statement");
+    std::vector<unsigned char> bytes(kPieceUnits * sizeof(SQLWCHAR));
+    std::size_t filled = 0;
+    std::vector<DiagRecord> warnings;
+    for (bool first = true;; first = false) {
+        SQLLEN indicator = 0;
+        const std::size_t room = bytes.size() - filled;
+        SQLRETURN rc = SQLGetData(handle_, column, SQL_C_BINARY, bytes.data() + filled,
+                                  static_cast<SQLLEN>(room), &indicator);
+        Result piece = check(rc);
+        if (rc == SQL_NO_DATA && !first) break;
+        if (!piece.ok()) return piece;
+        keepWarnings(warnings, piece);
+        if (indicator == SQL_NULL_DATA) return finished(std::move(warnings));
+        if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) <= room) {
+            filled += static_cast<std::size_t>(indicator);
+            break;
+        }
+        filled += room;
+        const std::size_t rest = indicator == SQL_NO_TOTAL ? bytes.size() : static_cast<std::size_t>(indicator) - room;
+        bytes.resize(filled + rest);
+    }
+    bytes.resize(filled);
+    value = std::move(bytes);
+    return finished(std::move(warnings));
+}
+
+Result Statement::setAttribute(SQLINTEGER attribute, SQLULEN value) {
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLSetStmtAttrW(handle_, attribute, reinterpret_cast<SQLPOINTER>(value), 0));
+}
+
+Result Statement::setAttributePointer(SQLINTEGER attribute, SQLPOINTER value) {
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLSetStmtAttrW(handle_, attribute, value, 0));
+}
+
+Result Statement::bindColumn(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer, SQLLEN bufferLength,
+                             SQLLEN* indicator) {
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLBindCol(handle_, column, cType, buffer, bufferLength, indicator));
+}
+
+Result Statement::bindParameter(SQLUSMALLINT number, SQLSMALLINT ioType, SQLSMALLINT cType, SQLSMALLINT sqlType,
+                                SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER value,
+                                SQLLEN bufferLength, SQLLEN* indicator) {
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLBindParameter(handle_, number, ioType, cType, sqlType, columnSize, decimalDigits, value,
+                                  bufferLength, indicator));
+}
+
+Result Statement::unbindColumns() {
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLFreeStmt(handle_, SQL_UNBIND));
+}
+
+Result Statement::resetParameters() {
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLFreeStmt(handle_, SQL_RESET_PARAMS));
+}
+
+Result Statement::closeCursor() {
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLFreeStmt(handle_, SQL_CLOSE));
+}
+
+Result Statement::cancel() {
+    const SQLHSTMT handle = handle_;
+    if (handle == SQL_NULL_HSTMT) return Result::noHandle("statement");
+    // The handle's records belong to the call running on the owner's thread; reading them here would
+    // race with it, so only the return code comes back.
+    Result result;
+    result.rc = SQLCancel(handle);
+    return result;
+}
+
+Result Statement::free() {
+    if (!valid()) return {};
+    Result result = check(SQLFreeHandle(SQL_HANDLE_STMT, handle_));
+    // SQL_INVALID_HANDLE: the driver manager already freed it with its connection.
+    if (result.ok() || result.rc == SQL_INVALID_HANDLE) handle_ = SQL_NULL_HSTMT;
+    return result;
+}
+
+}  // namespace odbc

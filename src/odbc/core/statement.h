@@ -1,0 +1,93 @@
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "odbc/core/column_description.h"
+#include "odbc/core/result.h"
+
+namespace odbc {
+
+class Connection;
+
+// One statement handle. It must be freed before its Connection. Every call but cancel() belongs to
+// the thread that owns the object.
+class Statement {
+public:
+    // A catalog argument: nullopt is a null pointer, which the catalog functions read as "any".
+    using Name = std::optional<std::string>;
+
+    Statement() = default;
+    // Allocates the handle on connection; check valid() or allocation() before use.
+    explicit Statement(Connection& connection);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool valid() const { return handle_ != SQL_NULL_HSTMT; }
+    const Result& allocation() const { return allocation_; }
+    SQLHSTMT handle() const { return handle_; }
+
+    // Catalog result sets. Table and column arguments of tables() and columns() are search
+    // patterns (_ and % match), the others plain names.
+    Result tables(const Name& catalog, const Name& schema, const Name& table, const Name& tableType);
+    Result columns(const Name& catalog, const Name& schema, const Name& table, const Name& column);
+    Result primaryKeys(const Name& catalog, const Name& schema, const std::string& table);
+    // identifierType SQL_BEST_ROWID or SQL_ROWVER; scope SQL_SCOPE_*; nullable SQL_NO_NULLS or SQL_NULLABLE.
+    Result specialColumns(SQLUSMALLINT identifierType, const Name& catalog, const Name& schema,
+                          const std::string& table, SQLUSMALLINT scope, SQLUSMALLINT nullable);
+
+    Result execDirect(std::string_view sql);
+    Result prepare(std::string_view sql);
+    Result execute();
+    Result moreResults();
+
+    Result numResultCols(SQLSMALLINT& count);
+    Result numParams(SQLSMALLINT& count);
+    Result rowCount(SQLLEN& count);
+    Result describeColumn(SQLUSMALLINT column, ColumnDescription& description);
+
+    Result fetch();
+    Result fetchScroll(SQLSMALLINT orientation, SQLLEN offset);
+    // Whole values of any length, read in pieces; nullopt for NULL.
+    Result getText(SQLUSMALLINT column, std::optional<std::string>& value);
+    Result getBinary(SQLUSMALLINT column, std::optional<std::vector<unsigned char>>& value);
+
+    // Attributes such as SQL_ATTR_ROW_ARRAY_SIZE, SQL_ATTR_QUERY_TIMEOUT, SQL_ATTR_CURSOR_TYPE.
+    Result setAttribute(SQLINTEGER attribute, SQLULEN value);
+    // Pointer attributes such as SQL_ATTR_ROWS_FETCHED_PTR and SQL_ATTR_ROW_STATUS_PTR.
+    Result setAttributePointer(SQLINTEGER attribute, SQLPOINTER value);
+
+    // Bound buffers stay in use by every later fetch or execute until unbound: the caller keeps them
+    // alive and in place. With a row array, buffer and indicator hold one element per row.
+    Result bindColumn(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer, SQLLEN bufferLength,
+                      SQLLEN* indicator);
+    Result bindParameter(SQLUSMALLINT number, SQLSMALLINT ioType, SQLSMALLINT cType, SQLSMALLINT sqlType,
+                         SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER value, SQLLEN bufferLength,
+                         SQLLEN* indicator);
+    Result unbindColumns();
+    Result resetParameters();
+
+    // Ends the result set; the statement may then run again.
+    Result closeCursor();
+    // The one call another thread may make, while the owner runs a call on this statement (the
+    // object must not be freed or moved meanwhile). The running call then fails, usually HY008.
+    // Its Result holds the return code only.
+    Result cancel();
+    Result free();
+
+private:
+    Result check(SQLRETURN rc) const;
+
+    SQLHSTMT handle_ = SQL_NULL_HSTMT;
+    Result allocation_;
+};
+
+}  // namespace odbc

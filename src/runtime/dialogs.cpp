@@ -1,0 +1,97 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+#include "pointer.h"
+
+namespace runtime {
+
+int buttonCount(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok: return 1;
+    case MessageButtons::OkCancel: return 2;
+    case MessageButtons::YesNo: return 2;
+    case MessageButtons::YesNoCancel: return 3;
+    }
+    return 1;
+}
+
+namespace {
+
+QMessageBox::Icon qtIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::StopSign: return QMessageBox::Critical;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+int QtDialogs::messageBox(const MessageBoxRequest& request) {
+    PointerPause arrow;  // a busy pointer over a question would say the program is not listening
+    QMessageBox box(qtIcon(request.icon), request.title, request.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QList<QPushButton*> order;
+    switch (request.buttons) {
+    case MessageButtons::Ok:
+        order = {box.addButton(QMessageBox::Ok)};
+        break;
+    case MessageButtons::OkCancel:
+        order = {box.addButton(QMessageBox::Ok), box.addButton(QMessageBox::Cancel)};
+        break;
+    case MessageButtons::YesNo:
+        order = {box.addButton(QMessageBox::Yes), box.addButton(QMessageBox::No)};
+        break;
+    case MessageButtons::YesNoCancel:
+        order = {box.addButton(QMessageBox::Yes), box.addButton(QMessageBox::No),
+                 box.addButton(QMessageBox::Cancel)};
+        break;
+    }
+    box.setDefaultButton(order.front());
+    if (order.size() > 1)
+        box.setEscapeButton(order.back());
+    box.exec();
+    const int index = static_cast<int>(order.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+    // Closing the box without a button counts as its last (escape) button.
+    return index >= 0 ? index + 1 : static_cast<int>(order.size());
+}
+
+int QtDialogs::saveFile(const SaveFileRequest& request, QString& path, QString& file) {
+    PointerPause arrow;
+    const int comma = static_cast<int>(request.filter.indexOf(','));
+    const QString description = comma >= 0 ? request.filter.left(comma) : request.filter;
+    QFileDialog dialog(QApplication::activeWindow(), request.title, path);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(description);
+    dialog.setDefaultSuffix(request.defaultExtension);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return 0;
+    path = dialog.selectedFiles().front();
+    file = QFileInfo(path).fileName();
+    return 1;
+}
+
+int QtDialogs::printerSetup(QPrinter& printer) {
+    PointerPause arrow;
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(QObject::tr("Printer Setup"));
+    return dialog.exec() == QDialog::Accepted ? 1 : 0;
+}
+
+int QtDialogs::runModal(QDialog& dialog) {
+    PointerPause arrow;
+    return dialog.exec();
+}
+
+}  // namespace runtime

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QPrinter;
+
+namespace runtime {
+
+// Icon codes of the message box, as the windows pass them.
+enum class MessageIcon { Information = 0, StopSign = 1, Exclamation = 2, Question = 3, None = 4 };
+// Button codes; the answer is the number of the button chosen, counted from 1 in this order.
+enum class MessageButtons { Ok = 1, OkCancel = 2, YesNo = 4, YesNoCancel = 5 };
+
+struct MessageBoxRequest {
+    QString title;
+    QString text;
+    MessageIcon icon = MessageIcon::Information;
+    MessageButtons buttons = MessageButtons::Ok;
+};
+
+struct SaveFileRequest {
+    QString title;
+    QString defaultExtension;  // without the dot, e.g. "PRN"
+    QString filter;            // "Description,pattern", e.g. "Print Files (*.PRN),*.PRN"
+};
+
+// Every modal dialog of the program passes through this one seam, so a test can script the answers
+// and read what was shown. The program holds one instance, owned by its state object.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Returns the number of the chosen button, counted from 1.
+    virtual int messageBox(const MessageBoxRequest& request) = 0;
+    // Fills path (full path) and file (bare name) on OK; returns 1 on OK, 0 when cancelled, -1 on error.
+    virtual int saveFile(const SaveFileRequest& request, QString& path, QString& file) = 0;
+    // The system's printer setup for this printer; returns 1 when accepted, 0 when cancelled.
+    virtual int printerSetup(QPrinter& printer) = 0;
+    // Runs one of the program's own modal windows (about box, print dialog, sort dialog) to its end and
+    // returns its result code.
+    virtual int runModal(QDialog& dialog) = 0;
+};
+
+// The real dialogs, on Qt's widgets.
+class QtDialogs : public Dialogs {
+public:
+    int messageBox(const MessageBoxRequest& request) override;
+    int saveFile(const SaveFileRequest& request, QString& path, QString& file) override;
+    int printerSetup(QPrinter& printer) override;
+    int runModal(QDialog& dialog) override;
+};
+
+// Number of buttons a button code shows.
+int buttonCount(MessageButtons buttons);
+
+}  // namespace runtime

@@ -1,0 +1,202 @@
+#include "frame_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+
+#include "layout_units.h"
+#include "menu_binder.h"
+#include "micro_help.h"
+
+namespace runtime {
+
+FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea(this)) {
+    mdi_->setObjectName(QStringLiteral("mdi_1"));
+    mdi_->setBackground(palette().brush(QPalette::Dark));
+    mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    setCentralWidget(mdi_);
+    microHelp_ = new MicroHelp(this);
+    statusBar()->addWidget(microHelp_, 1);
+    statusBar()->setSizeGripEnabled(true);
+    // No toolbar pop-up menu: the user cannot hide the toolbars.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &FrameWindow::activated);
+}
+
+FrameWindow::~FrameWindow() {
+    // The sheets die with the client area after this object's members are gone: they must not call
+    // back into it on the way.
+    for (const OpenSheetEntry& entry : open_)
+        if (entry.window)
+            entry.window->disconnect(this);
+    disconnect(mdi_, nullptr, this, nullptr);
+}
+
+void FrameWindow::setMenu(MenuItem& root) {
+    binder_ = new MenuBinder(root, *this);
+    binder_->setListProvider([this](int position) {
+        QList<QAction*> entries;
+        for (const OpenSheetEntry& entry : open_) {
+            if (entry.menuPosition != position || !entry.window)
+                continue;
+            auto* action = new QAction(entry.window->windowTitle());
+            action->setCheckable(true);
+            action->setChecked(entry.window == GetActiveSheet());
+            QPointer<Window> target = entry.window;
+            connect(action, &QAction::triggered, this, [this, target] {
+                if (target && target->sheetFrame())
+                    mdi_->setActiveSubWindow(target->sheetFrame());
+            });
+            entries.append(action);
+        }
+        return entries;
+    });
+}
+
+int FrameWindow::OpenSheet(Window* sheet, int menuPosition, Arrangement arrangement) {
+    if (!sheet)
+        return -1;
+    // The designed size survives hosting: the sheet frame takes the window's size.
+    const QSize designed = sheet->size();
+    auto* sub = new QMdiSubWindow;
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWidget(sheet);
+    sub->setWindowIcon(windowIcon());
+    sheet->sheetFrame_ = sub;
+    sheet->frame_ = this;
+    if (!mdi_->addSubWindow(sub)) {
+        sheet->sheetFrame_ = nullptr;
+        sheet->frame_ = nullptr;
+        delete sub;
+        return -1;
+    }
+    open_.append({sheet, menuPosition});
+    connect(sheet, &Window::windowClosed, this, [this, sheet] { forget(sheet); });
+    connect(sheet, &QObject::destroyed, this, [this, sheet] { forget(sheet); });
+
+    sub->resize(designed);
+    if (arrangement == Arrangement::Cascade || arrangement == Arrangement::Layer) {
+        // Each new sheet a step down and to the right of the last, wrapping inside the area.
+        const int step = 24;
+        const int n = static_cast<int>(open_.size()) - 1;
+        const QSize area = mdi_->viewport()->size();
+        int x = (n * step) % std::max(step, area.width() - designed.width() / 2);
+        int y = (n * step) % std::max(step, area.height() - designed.height() / 2);
+        sub->move(std::max(0, x), std::max(0, y));
+    }
+    sheet->openStep();
+    if (!sheet->sheetFrame_)  // the open step closed it again
+        return -1;
+    sub->show();
+    mdi_->setActiveSubWindow(sub);
+    if (lastActive_ != sheet)
+        activated(sub);
+    if (arrangement == Arrangement::Tile)
+        mdi_->tileSubWindows();
+    return 1;
+}
+
+void FrameWindow::activated(QMdiSubWindow* sub) {
+    // Only a change of the active sheet counts as activation; the frame regaining focus after a
+    // message box does not run the sheet's activate step again.
+    if (!sub)
+        return;
+    auto* window = qobject_cast<Window*>(sub->widget());
+    if (!window || window == lastActive_ || window->closed_)
+        return;
+    lastActive_ = window;
+    window->activateStep();
+}
+
+void FrameWindow::forget(Window* sheet) {
+    // A closed sheet may linger until its deferred deletion; it has nothing more to tell the frame.
+    sheet->disconnect(this);
+    for (qsizetype i = 0; i < open_.size(); ++i) {
+        if (open_[i].window == sheet || !open_[i].window) {
+            open_.removeAt(i);
+            --i;
+        }
+    }
+    if (lastActive_ == sheet)
+        lastActive_ = nullptr;
+    // The sheet that takes over is activated as soon as the closed one is gone.
+    if (QMdiSubWindow* next = mdi_->currentSubWindow(); next && next->widget() != sheet)
+        activated(next);
+}
+
+Window* FrameWindow::GetActiveSheet() const {
+    // The current sheet stays the answer while a modal dialog of the frame has the focus.
+    QMdiSubWindow* sub = mdi_->currentSubWindow();
+    auto* window = sub ? qobject_cast<Window*>(sub->widget()) : nullptr;
+    if (window && !window->closed_)
+        return window;
+    return lastActive_ && !lastActive_->closed_ ? lastActive_.data() : nullptr;
+}
+
+QList<Window*> FrameWindow::sheets() const {
+    QList<Window*> list;
+    for (const OpenSheetEntry& entry : open_)
+        if (entry.window)
+            list.append(entry.window);
+    return list;
+}
+
+Window* FrameWindow::GetFirstSheet() const {
+    const QList<Window*> list = sheets();
+    return list.isEmpty() ? nullptr : list.front();
+}
+
+Window* FrameWindow::GetNextSheet(const Window* sheet) const {
+    const QList<Window*> list = sheets();
+    const qsizetype at = list.indexOf(const_cast<Window*>(sheet));
+    return at >= 0 && at + 1 < list.size() ? list[at + 1] : nullptr;
+}
+
+void FrameWindow::ArrangeSheets(Arrangement arrangement) {
+    if (arrangement == Arrangement::Tile)
+        mdi_->tileSubWindows();
+    else
+        mdi_->cascadeSubWindows();
+}
+
+void FrameWindow::SetMicroHelp(const QString& text) { microHelp_->setText(text); }
+QString FrameWindow::microHelp() const { return microHelp_->text(); }
+
+int FrameWindow::unitX() const { return units_.x(x()); }
+int FrameWindow::unitY() const { return units_.y(y()); }
+int FrameWindow::unitWidth() const { return units_.width(width()); }
+int FrameWindow::unitHeight() const { return units_.height(height()); }
+
+void FrameWindow::Move(int x, int y) {
+    units_.setPosition(x, y);
+    move(unitsToPixelsX(x), unitsToPixelsY(y));
+}
+
+void FrameWindow::Resize(int w, int h) {
+    units_.setSize(w, h);
+    resize(unitsToPixelsX(w), unitsToPixelsY(h));
+}
+
+bool FrameWindow::closeSheets() {
+    // Last opened first: a table picker is opened before the tables it lists, so it is asked last and
+    // never refuses because of sheets that are about to close.
+    QList<Window*> list = sheets();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        QPointer<Window> sheet = *it;
+        if (sheet && !sheet->Close())
+            return false;
+    }
+    return true;
+}
+
+void FrameWindow::closeEvent(QCloseEvent* event) {
+    if (!closeSheets()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+}  // namespace runtime

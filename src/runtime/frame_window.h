@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include "layout_units.h"
+#include "window.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace runtime {
+
+class MenuBinder;
+class MenuItem;
+class MicroHelp;
+
+enum class Arrangement { Cascade, Tile, Layer };
+
+// The MDI frame: a menu that doubles as two toolbars, the client area holding the sheets, and a
+// status line. Its sheets are Windows; it keeps them in opening order.
+class FrameWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FrameWindow(QWidget* parent = nullptr);
+    ~FrameWindow() override;
+
+    // Hands the frame its menu; the menu items then drive the menu bar and toolbars.
+    void setMenu(MenuItem& root);
+    MenuBinder* menuBinder() const { return binder_; }
+
+    // Opens a window as a sheet and makes it active. Its title is listed under the menu-bar item at
+    // menuPosition (counted from 1). Returns 1 on success, -1 on failure.
+    int OpenSheet(Window* sheet, int menuPosition, Arrangement arrangement = Arrangement::Layer);
+    Window* GetActiveSheet() const;
+    Window* GetFirstSheet() const;
+    Window* GetNextSheet(const Window* sheet) const;
+    QList<Window*> sheets() const;
+    void ArrangeSheets(Arrangement arrangement);
+    void SetMicroHelp(const QString& text);
+    QString microHelp() const;
+
+    // Layout-unit geometry of the frame.
+    int unitX() const;
+    int unitY() const;
+    int unitWidth() const;
+    int unitHeight() const;
+    void Move(int unitX, int unitY);
+    void Resize(int unitWidth, int unitHeight);
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    MicroHelp* microHelpLine() const { return microHelp_; }
+
+    virtual void openStep() {}
+    // Closes every sheet, last opened first; false when one refused, and then the frame stays open.
+    bool closeSheets();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void activated(QMdiSubWindow* sub);
+    void forget(Window* sheet);
+
+    QMdiArea* mdi_;
+    MicroHelp* microHelp_;
+    MenuBinder* binder_ = nullptr;
+    struct OpenSheetEntry {
+        QPointer<Window> window;
+        int menuPosition;
+    };
+    QList<OpenSheetEntry> open_;
+    QPointer<Window> lastActive_;
+    UnitGeometry units_;
+};
+
+}  // namespace runtime

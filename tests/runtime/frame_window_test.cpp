@@ -1,0 +1,137 @@
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include "runtime/frame_window.h"
+
+namespace {
+
+// A sheet that logs its steps into a shared journal.
+class LoggingSheet : public runtime::Window {
+public:
+    LoggingSheet(QString name, QStringList& journal) : name_(std::move(name)), journal_(journal) {
+        setWindowTitle(name_);
+        Resize(2661, 1225);
+        addUserEvent("ue_echo", [this](const runtime::EventArgs& args) {
+            journal_ << name_ + ":ue_echo " + QString::number(args.word) + " " + args.stringArg();
+        });
+    }
+    void openStep() override { journal_ << name_ + ":open"; }
+    void activateStep() override { journal_ << name_ + ":activate"; }
+    int closeQueryStep() override {
+        journal_ << name_ + ":closequery";
+        return refuse ? 1 : 0;
+    }
+    void closeStep() override { journal_ << name_ + ":close"; }
+    bool refuse = false;
+
+private:
+    QString name_;
+    QStringList& journal_;
+};
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame.Resize(3187, 1821);
+        frame.show();
+    }
+    LoggingSheet* open(const QString& name) {
+        auto* sheet = new LoggingSheet(name, journal);
+        EXPECT_EQ(frame.OpenSheet(sheet, 4), 1);
+        return sheet;
+    }
+    runtime::FrameWindow frame;
+    QStringList journal;
+};
+
+TEST_F(FrameTest, TriggerEventRunsNamedEventsAndTellsWhetherTheWindowHasThem) {
+    LoggingSheet* sheet = open("a");
+    journal.clear();
+    EXPECT_EQ(sheet->TriggerEvent("ue_echo", 7, QString("hello")), 1);
+    EXPECT_EQ(sheet->TriggerEvent("ue_missing"), -1);
+    EXPECT_EQ(sheet->TriggerEvent("activate"), 1);
+    EXPECT_EQ(journal, (QStringList{"a:ue_echo 7 hello", "a:activate"}));
+}
+
+TEST_F(FrameTest, SheetsOpenActiveAndAreWalkedInOpeningOrder) {
+    LoggingSheet* a = open("a");
+    LoggingSheet* b = open("b");
+    LoggingSheet* c = open("c");
+    EXPECT_EQ(journal, (QStringList{"a:open", "a:activate", "b:open", "b:activate", "c:open", "c:activate"}));
+    EXPECT_EQ(frame.GetActiveSheet(), c);
+    EXPECT_EQ(frame.GetFirstSheet(), a);
+    EXPECT_EQ(frame.GetNextSheet(a), b);
+    EXPECT_EQ(frame.GetNextSheet(c), nullptr);
+    EXPECT_EQ(a->unitWidth(), 2661) << "the sheet keeps its designed size";
+}
+
+TEST_F(FrameTest, ActivationRunsOnceForEachChangeOfTheActiveSheet) {
+    LoggingSheet* a = open("a");
+    open("b");
+    journal.clear();
+    frame.mdiArea()->setActiveSubWindow(a->sheetFrame());
+    frame.mdiArea()->setActiveSubWindow(a->sheetFrame());
+    EXPECT_EQ(journal, (QStringList{"a:activate"}));
+}
+
+TEST_F(FrameTest, ClosingASheetActivatesTheNextAndDropsItFromTheList) {
+    LoggingSheet* a = open("a");
+    LoggingSheet* b = open("b");
+    journal.clear();
+    EXPECT_TRUE(b->Close());
+    EXPECT_EQ(journal, (QStringList{"b:closequery", "b:close", "a:activate"}));
+    EXPECT_EQ(frame.GetFirstSheet(), a);
+    EXPECT_EQ(frame.GetNextSheet(a), nullptr);
+    EXPECT_EQ(frame.GetActiveSheet(), a);
+}
+
+TEST_F(FrameTest, ClosingTheFrameAsksTheLastOpenedSheetFirstAndStopsAtARefusal) {
+    LoggingSheet* picker = open("picker");
+    LoggingSheet* t1 = open("t1");
+    open("t2");
+    t1->refuse = true;
+    journal.clear();
+    EXPECT_FALSE(frame.close());
+    EXPECT_EQ(journal, (QStringList{"t2:closequery", "t2:close", "t1:activate", "t1:closequery"}));
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(frame.sheets(), (QList<runtime::Window*>{picker, t1}));
+
+    t1->refuse = false;
+    journal.clear();
+    EXPECT_TRUE(frame.close());
+    EXPECT_EQ(journal.mid(0, 3), (QStringList{"t1:closequery", "t1:close", "picker:activate"}));
+    EXPECT_TRUE(journal.contains("picker:close"));
+    EXPECT_TRUE(frame.sheets().isEmpty());
+}
+
+TEST_F(FrameTest, TheStatusLineKeepsTheLastTextSet) {
+    frame.SetMicroHelp("Marvolent");
+    frame.SetMicroHelp("Number of rows : 3");
+    EXPECT_EQ(frame.microHelp(), "Number of rows : 3");
+}
+
+TEST_F(FrameTest, TheTimerFiresTheTimerStepUntilStopped) {
+    struct TimedSheet : runtime::Window {
+        int fired = 0;
+        void timerStep() override {
+            ++fired;
+            Timer(0);
+        }
+    };
+    auto* sheet = new TimedSheet;
+    frame.OpenSheet(sheet, 4);
+    sheet->Timer(0.01);
+    EXPECT_TRUE(sheet->timerRunning());
+    QTest::qWaitFor([&] { return sheet->fired > 0; }, 2000);
+    QTest::qWait(50);
+    EXPECT_EQ(sheet->fired, 1);
+    EXPECT_FALSE(sheet->timerRunning());
+}
+
+}  // namespace

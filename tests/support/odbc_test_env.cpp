@@ -1,0 +1,140 @@
+#include "odbc_test_env.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "odbc/core/connection.h"
+#include "odbc/core/environment.h"
+#include "odbc/core/statement.h"
+
+namespace testenv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path& rootDir() {
+    static fs::path dir;
+    return dir;
+}
+
+std::string envOr(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void removeRoot() {
+    std::error_code ignored;
+    if (!rootDir().empty()) fs::remove_all(rootDir(), ignored);
+}
+
+const fs::path& root() {
+    if (rootDir().empty()) throw std::logic_error("testenv::installPrivateOdbcIni() has not run");
+    return rootDir();
+}
+
+Login loginFrom(const char* userVariable, const char* passwordVariable, const char* server) {
+    const char* user = std::getenv(userVariable);
+    const char* password = std::getenv(passwordVariable);
+    if (!user || !*user || !password) {
+        throw std::runtime_error(std::string(userVariable) + " / " + passwordVariable + " are not set: the " +
+                                 server + " tests need the test servers; run `scripts/servers start` and "
+                                 "run the tests with the environment it reports");
+    }
+    return {user, password};
+}
+
+}  // namespace
+
+void installPrivateOdbcIni() {
+    if (!rootDir().empty()) return;
+    std::string pattern = (fs::temp_directory_path() / "marvolent-odbc-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary ODBC directory");
+    rootDir() = pattern;
+    std::atexit(removeRoot);
+    fs::create_directories(root() / "user");
+
+    writeFile(root() / "odbcinst.ini",
+              std::string("[") + kSqliteDriver + "]\nDriver=" SQLITE3_ODBC_DRIVER "\n\n"
+              "[" + kPostgresDriver + "]\nDriver=" PSQL_ODBC_DRIVER "\n\n"
+              "[" + kMariaDbDriver + "]\nDriver=" MARIADB_ODBC_DRIVER "\n");
+    // System DSNs stay empty so each test DSN is listed once, as a user DSN.
+    writeFile(root() / "odbc.ini", "");
+    writeFile(odbcIniPath(),
+              std::string("[") + kSqliteDsn + "]\nDriver=" + kSqliteDriver + "\nDatabase=" + sqliteDatabasePath() +
+                  "\nStepAPI=1\n\n"
+                  "[" + kPostgresDsn + "]\nDriver=" + kPostgresDriver + "\nServername=127.0.0.1\nPort=" +
+                  envOr("MARVOLENT_PG_PORT", "55432") + "\nDatabase=" + envOr("MARVOLENT_PG_DATABASE", "marvolent_test") +
+                  "\nUseDeclareFetch=1\nFetch=1000\n\n"
+                  "[" + kMariaDbDsn + "]\nDriver=" + kMariaDbDriver + "\nSERVER=127.0.0.1\nPORT=" +
+                  envOr("MARVOLENT_MARIADB_PORT", "53306") + "\nDATABASE=" +
+                  envOr("MARVOLENT_MARIADB_DATABASE", "marvolent_test") + "\nOPTION=2\n");
+
+    setenv("ODBCSYSINI", root().c_str(), 1);
+    setenv("ODBCINI", odbcIniPath().c_str(), 1);
+    // Either would point unixODBC at other files or hide one of the two DSN lists.
+    unsetenv("ODBCINSTINI");
+    unsetenv("ODBCSEARCH");
+}
+
+std::string odbcIniPath() { return (root() / "user" / "odbc.ini").string(); }
+
+std::string odbcSysIniDir() { return root().string(); }
+
+std::string sqliteDatabasePath() { return (root() / "test.sqlite").string(); }
+
+Login postgresLogin() { return loginFrom("MARVOLENT_PG_USER", "MARVOLENT_PG_PASSWORD", "PostgreSQL"); }
+
+Login mariaDbLogin() { return loginFrom("MARVOLENT_MARIADB_USER", "MARVOLENT_MARIADB_PASSWORD", "MariaDB"); }
+
+::testing::AssertionResult execSql(const std::string& dsn, const Login& login,
+                                   const std::vector<std::string>& statements) {
+    odbc::Environment env;
+    if (!env.valid()) return ::testing::AssertionFailure() << "environment: " << env.allocation().describe();
+    odbc::Connection connection(env);
+    odbc::Result result = connection.connect(dsn, login.uid, login.pwd);
+    if (!result.ok()) return ::testing::AssertionFailure() << "connect to " << dsn << ": " << result.describe();
+    for (const auto& sql : statements) {
+        odbc::Statement statement(connection);
+        result = statement.execDirect(sql);
+        if (!result.ok() && !result.noData())
+            return ::testing::AssertionFailure() << dsn << ": " << sql << ": " << result.describe();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult execSql(const std::string& dsn, const std::vector<std::string>& statements) {
+    return execSql(dsn, Login{}, statements);
+}
+
+ScopedDsn::ScopedDsn(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys)
+    : previous_(readFile(odbcIniPath())) {
+    std::string section = "\n[" + name + "]\n";
+    for (const auto& [key, value] : keys) section += key + "=" + value + "\n";
+    writeFile(odbcIniPath(), previous_ + section);
+}
+
+ScopedDsn::~ScopedDsn() {
+    try {
+        writeFile(odbcIniPath(), previous_);
+    } catch (...) {
+    }
+}
+
+}  // namespace testenv

@@ -1,0 +1,94 @@
+#include "scripted_dialogs.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+ScriptedDialogs::~ScriptedDialogs() = default;
+
+void ScriptedDialogs::answerMessageBoxes(std::initializer_list<int> answers) {
+    messageAnswers_.insert(messageAnswers_.end(), answers);
+}
+
+void ScriptedDialogs::answerSaveFile(const QString& path) { saveAnswers_.push_back(path); }
+void ScriptedDialogs::answerPrinterSetup(int result) { printerAnswers_.push_back(result); }
+void ScriptedDialogs::whenModal(std::function<int(QDialog&)> drive) { modalDrivers_.push_back(std::move(drive)); }
+
+int ScriptedDialogs::messageBox(const runtime::MessageBoxRequest& request) {
+    shown_.push_back({Shown::Kind::MessageBox, request, request.title, {}});
+    if (messageAnswers_.empty()) {
+        if (request.buttons != runtime::MessageButtons::Ok)
+            ADD_FAILURE() << "unexpected question: " << request.title.toStdString() << " / "
+                          << request.text.toStdString();
+        return 1;
+    }
+    const int answer = messageAnswers_.front();
+    messageAnswers_.pop_front();
+    return answer;
+}
+
+int ScriptedDialogs::saveFile(const runtime::SaveFileRequest& request, QString& path, QString& file) {
+    Shown entry{Shown::Kind::SaveFile, {}, request.title, {}};
+    entry.message.text = request.filter;
+    shown_.push_back(entry);
+    if (saveAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected save-file dialog: " << request.title.toStdString();
+        return 0;
+    }
+    const QString answer = saveAnswers_.front();
+    saveAnswers_.pop_front();
+    if (answer.isEmpty())
+        return 0;
+    path = answer;
+    file = QFileInfo(answer).fileName();
+    return 1;
+}
+
+int ScriptedDialogs::printerSetup(QPrinter&) {
+    shown_.push_back({Shown::Kind::PrinterSetup, {}, QStringLiteral("Printer Setup"), {}});
+    if (printerAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected printer setup";
+        return 0;
+    }
+    const int answer = printerAnswers_.front();
+    printerAnswers_.pop_front();
+    return answer;
+}
+
+int ScriptedDialogs::runModal(QDialog& dialog) {
+    shown_.push_back({Shown::Kind::Modal, {}, dialog.windowTitle(), dialog.objectName()});
+    if (modalDrivers_.empty()) {
+        ADD_FAILURE() << "unexpected modal window: " << dialog.objectName().toStdString();
+        return 0;
+    }
+    auto drive = modalDrivers_.front();
+    modalDrivers_.pop_front();
+    // The window is shown modally as in the program; the script runs inside its event loop.
+    int scripted = 0;
+    QTimer::singleShot(0, &dialog, [&] {
+        scripted = drive(dialog);
+        if (dialog.isVisible())
+            dialog.done(scripted);
+    });
+    const int result = dialog.exec();
+    return result;
+}
+
+std::vector<runtime::MessageBoxRequest> ScriptedDialogs::messageBoxes() const {
+    std::vector<runtime::MessageBoxRequest> boxes;
+    for (const Shown& entry : shown_)
+        if (entry.kind == Shown::Kind::MessageBox)
+            boxes.push_back(entry.message);
+    return boxes;
+}
+
+void ScriptedDialogs::clear() { shown_.clear(); }
+
+void ScriptedDialogs::expectAllUsed() const {
+    EXPECT_TRUE(messageAnswers_.empty()) << messageAnswers_.size() << " message-box answers unused";
+    EXPECT_TRUE(saveAnswers_.empty()) << "save-file answers unused";
+    EXPECT_TRUE(printerAnswers_.empty()) << "printer-setup answers unused";
+    EXPECT_TRUE(modalDrivers_.empty()) << "modal scripts unused";
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "runtime/dialogs.h"
+
+// The dialogs seam for tests: every dialog is recorded, answers come from a script, and a dialog the
+// test did not expect fails the test.
+class ScriptedDialogs : public runtime::Dialogs {
+public:
+    struct Shown {
+        enum class Kind { MessageBox, SaveFile, PrinterSetup, Modal } kind;
+        runtime::MessageBoxRequest message;  // for message boxes
+        QString title;                       // for every kind
+        QString objectName;                  // of a modal window
+    };
+
+    ~ScriptedDialogs() override;
+
+    // Answers for the next message boxes, in order (button numbers counted from 1).
+    void answerMessageBoxes(std::initializer_list<int> answers);
+    // The next save-file dialog returns this path (empty: cancelled).
+    void answerSaveFile(const QString& path);
+    void answerPrinterSetup(int result);
+    // The next modal window is handed to this function while it is open; the function must end it.
+    void whenModal(std::function<int(QDialog&)> drive);
+
+    int messageBox(const runtime::MessageBoxRequest& request) override;
+    int saveFile(const runtime::SaveFileRequest& request, QString& path, QString& file) override;
+    int printerSetup(QPrinter& printer) override;
+    int runModal(QDialog& dialog) override;
+
+    const std::vector<Shown>& shown() const { return shown_; }
+    std::vector<runtime::MessageBoxRequest> messageBoxes() const;
+    void clear();
+    // Fails the test when scripted answers were left unused.
+    void expectAllUsed() const;
+
+private:
+    std::vector<Shown> shown_;
+    std::deque<int> messageAnswers_;
+    std::deque<QString> saveAnswers_;
+    std::deque<int> printerAnswers_;
+    std::deque<std::function<int(QDialog&)>> modalDrivers_;
+};
