@@ -12,7 +12,7 @@ MARVOLENT_DEBIAN_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick poppler-utils
   clang libclang-rt-14-dev
-  fonts-dejavu-core valgrind
+  fonts-dejavu-core fonts-liberation valgrind
 )
 
 marvolent_log() { printf 'marvolent: %s\n' "$*" >&2; }
@@ -55,7 +55,7 @@ marvolent_build_dir() {
 marvolent_build() {
   local -a options=()
   case ${1:-} in
-    '') ;;
+    '') options=(-DMARVOLENT_SANITIZE=OFF) ;;
     --sanitize) options=(-DMARVOLENT_SANITIZE=ON -DMARVOLENT_BENCH=OFF) ;;
     *) marvolent_die "marvolent_build: unknown option $1" ;;
   esac

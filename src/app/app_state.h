@@ -7,14 +7,18 @@
 #include <functional>
 #include <memory>
 
+#include "grid/transaction.h"
 #include "odbc/odbc_functions.h"
 
 namespace runtime {
 class Dialogs;
+class Window;
 }
 
 class WUtama;
 class WAbout;
+class WConnect;
+class WTable;
 class MUtama;
 
 // The application's globals, held in one object that every window is handed. Tests build their own.
@@ -45,9 +49,18 @@ struct AppState {
     QString gs_printer;
     QString gs_page;
 
+    // The transaction object of every data grid.
+    grid::Transaction SQLCA;
+
     // References to the open window of each class (null when none is open).
     QPointer<WUtama> w_utama;
+    QPointer<WConnect> w_connect;
+    QPointer<WTable> w_table;
     QPointer<WAbout> w_about;
+    // Makes the sheet the table picker opens for a table; the sheet reads gs_sqlselect and gs_style
+    // while it opens.
+    std::function<runtime::Window*()> newTableSheet;
+
     // The frame's menu; owned by the frame.
     MUtama* m_utama = nullptr;
 };

@@ -3,6 +3,9 @@
 #include "about/w_about.h"
 #include "app/app_state.h"
 #include "app/w_utama.h"
+#include "odbc/w_connect.h"
+#include "table/w_table.h"
+#include <QPushButton>
 #include "runtime/dialogs.h"
 
 using runtime::MenuItem;
@@ -93,6 +96,15 @@ void MUtama::connectActions() {
         state_.odbc.SQLFreeEnv();
         if (state_.w_utama)
             state_.w_utama->close();
+    });
+
+    m_file.m_connect->setAction([this] {
+        if (state_.w_utama)
+            WConnect::open(state_);
+    });
+    m_table.m_open->setAction([this] {
+        if (state_.w_table)
+            state_.w_table->cb_open->click();
     });
 
     m_edit.m_insert->setAction([this] { sendToActiveSheet("ue_insert"); });

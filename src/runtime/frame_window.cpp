@@ -76,7 +76,17 @@ int FrameWindow::OpenSheet(Window* sheet, int menuPosition, Arrangement arrangem
     connect(sheet, &Window::windowClosed, this, [this, sheet] { forget(sheet); });
     connect(sheet, &QObject::destroyed, this, [this, sheet] { forget(sheet); });
 
+    const SheetStyle& style = sheet->sheetStyle();
+    Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (style.controlMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    if (style.maximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+    sub->setWindowFlags(flags);
+    if (!style.controlMenu)
+        sub->setSystemMenu(nullptr);
     sub->resize(designed);
+    if (!style.resizable)
+        sub->setFixedSize(designed);
     if (arrangement == Arrangement::Cascade || arrangement == Arrangement::Layer) {
         // Each new sheet a step down and to the right of the last, wrapping inside the area.
         const int step = 24;

@@ -14,6 +14,14 @@ namespace runtime {
 
 class FrameWindow;
 
+// What the sheet's frame offers the user.
+struct SheetStyle {
+    bool controlMenu = true;  // the close box and system menu
+    bool minimizeBox = true;
+    bool maximizeBox = true;
+    bool resizable = true;
+};
+
 // A window of the program: its steps (open, activate, resize, timer, closequery, close) are virtual,
 // its named user events live in a table so TriggerEvent can tell whether it has one. Geometry is in
 // layout units. The same class serves as an MDI sheet (hosted by the frame) or a top-level window.
@@ -41,6 +49,9 @@ public:
     // The window's timer: fires the timer step every interval; 0 stops it.
     void Timer(double seconds);
     bool timerRunning() const { return timer_.isActive(); }
+
+    void setSheetStyle(const SheetStyle& style) { style_ = style; }
+    const SheetStyle& sheetStyle() const { return style_; }
 
     QString title() const { return windowTitle(); }
     void setTitle(const QString& title) { setWindowTitle(title); }
@@ -76,6 +87,7 @@ private:
 
     QHash<QString, UserEventHandler> userEvents_;
     UnitGeometry units_;
+    SheetStyle style_;
     QTimer timer_;
     QPointer<QMdiSubWindow> sheetFrame_;
     FrameWindow* frame_ = nullptr;

@@ -27,7 +27,8 @@ TEST_F(ErrorReport, ARefusedLoginShowsTheServersSqlstateAndMessage) {
     ASSERT_LT(state.odbc.SQLConnect(testenv::kPostgresDsn, QString::fromStdString(login.uid), "not the password"), 0);
     f_sqlerror(state, "SQLConnect");
     const auto box = onlyBox();
-    EXPECT_EQ(box.title, "SQLConnect ODBC : 28P01");
+    // psqlODBC reports every refused connection as 08001, with the server's reason in the text.
+    EXPECT_EQ(box.title, "SQLConnect ODBC : 08001");
     EXPECT_TRUE(box.text.contains("password authentication failed")) << box.text.toStdString();
     EXPECT_FALSE(box.text.contains("not the password")) << "the password is never shown";
     EXPECT_EQ(box.icon, runtime::MessageIcon::Information);

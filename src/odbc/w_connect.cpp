@@ -1,0 +1,227 @@
+#include "w_connect.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/app_state.h"
+#include "app/m_utama.h"
+#include "app/w_utama.h"
+#include "odbc/core/connect_string.h"
+#include "odbc/f_sqlerror.h"
+#include "runtime/dialogs.h"
+#include "runtime/fonts.h"
+#include "runtime/list_box.h"
+#include "runtime/pointer.h"
+#include "table/table_catalog.h"
+#include "table/w_table.h"
+
+namespace {
+
+template <typename T>
+T* named(T* widget, const char* name, const QString& caption) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setFont(runtime::windowFont());
+    widget->setAccessibleName(caption);
+    return widget;
+}
+
+// Blanks (spaces only) removed at both ends.
+QString trimBlanks(const QString& text) {
+    qsizetype start = 0, end = text.size();
+    while (start < end && text[start] == ' ')
+        ++start;
+    while (end > start && text[end - 1] == ' ')
+        --end;
+    return text.mid(start, end - start);
+}
+
+QString connectValue(const QString& value) {
+    return QString::fromStdString(odbc::connectValue(value.toStdString()));
+}
+
+}  // namespace
+
+WConnect::WConnect(AppState& state) : state_(state) {
+    setObjectName(QStringLiteral("w_connect"));
+    setWindowTitle(QStringLiteral("Connect to Database"));
+    runtime::setBackground(this, QColor(192, 192, 192));
+    setSheetStyle({.controlMenu = false, .minimizeBox = false, .maximizeBox = false, .resizable = false});
+
+    // Creation order.
+    cb_cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cb_cancel", QStringLiteral("Cancel"));
+    cb_connect = named(new QPushButton(QStringLiteral("Connect"), this), "cb_connect", QStringLiteral("Connect"));
+    sle_pwd = named(new QLineEdit(this), "sle_pwd", QStringLiteral("Password :"));
+    sle_uid = named(new QLineEdit(this), "sle_uid", QStringLiteral("User ID :"));
+    st_3 = named(new QLabel(QStringLiteral("Password :"), this), "st_3", QStringLiteral("Password :"));
+    st_2 = named(new QLabel(QStringLiteral("User ID :"), this), "st_2", QStringLiteral("User ID :"));
+    st_1 = named(new QLabel(QStringLiteral("Select Data Source Name"), this), "st_1",
+                 QStringLiteral("Select Data Source Name"));
+    lb_dsn = named(new runtime::ListBox(this), "lb_dsn", QStringLiteral("Select Data Source Name"));
+
+    sle_pwd->setEchoMode(QLineEdit::Password);
+    for (QWidget* white : {static_cast<QWidget*>(sle_pwd), static_cast<QWidget*>(sle_uid),
+                           static_cast<QWidget*>(lb_dsn)})
+        white->setStyleSheet(QStringLiteral("background: white;"));
+    st_1->setBuddy(lb_dsn);
+    st_2->setBuddy(sle_uid);
+    st_3->setBuddy(sle_pwd);
+    for (QPushButton* button : {cb_cancel, cb_connect})
+        button->setAutoDefault(false);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(st_1, 0, 0);
+    layout->addWidget(lb_dsn, 1, 0, 7, 1);
+    layout->addWidget(st_2, 0, 1);
+    layout->addWidget(sle_uid, 1, 1);
+    layout->addWidget(st_3, 2, 1);
+    layout->addWidget(sle_pwd, 3, 1);
+    layout->setRowStretch(4, 1);
+    layout->addWidget(cb_connect, 5, 1, Qt::AlignRight);
+    layout->addWidget(cb_cancel, 6, 1, Qt::AlignRight);
+    layout->setColumnStretch(0, 1);
+
+    setTabOrder(lb_dsn, sle_uid);
+    setTabOrder(sle_uid, sle_pwd);
+    setTabOrder(sle_pwd, cb_connect);
+    setTabOrder(cb_connect, cb_cancel);
+
+    for (QWidget* child : {static_cast<QWidget*>(lb_dsn), static_cast<QWidget*>(sle_uid),
+                           static_cast<QWidget*>(sle_pwd)})
+        child->installEventFilter(this);
+    connect(lb_dsn, &QListWidget::itemSelectionChanged, this, &WConnect::selectionChanged);
+    connect(cb_connect, &QPushButton::clicked, this, &WConnect::connectClicked);
+    connect(cb_cancel, &QPushButton::clicked, this, &WConnect::cancelClicked);
+    Resize(2100, 1100);
+}
+
+WConnect::~WConnect() = default;
+
+void WConnect::open(AppState& state) {
+    auto* dialog = new WConnect(state);
+    state.w_connect = dialog;
+    // A closed window no longer answers to its class's reference, even before it is deleted.
+    connect(dialog, &Window::windowClosed, dialog, [&state] { state.w_connect = nullptr; });
+    state.w_utama->OpenSheet(dialog, 2, runtime::Arrangement::Layer);
+}
+
+bool WConnect::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && default_) {
+            default_->click();
+            return true;
+        }
+    }
+    return Window::eventFilter(watched, event);
+}
+
+void WConnect::openStep() {
+    OdbcFunctions& odbc = state_.odbc;
+    if (odbc.SQLAllocEnv() == -1) {
+        f_sqlerror(state_, QStringLiteral("AllocEnv"));
+    } else {
+        QString ls_dsn, ls_description;
+        while (odbc.SQLDataSources(SQL_FETCH_NEXT, ls_dsn, ls_description) == 0)
+            lb_dsn->AddItem(ls_dsn);
+    }
+    state_.m_utama->m_file.m_connect->setEnabled(false);
+    if (lb_dsn->TotalItems() == 0)
+        state_.dialogs.messageBox({QStringLiteral("Marvolent"),
+                                   QStringLiteral("Run ODBC Administrator to create Data Source Name\n"
+                                                  "then run Marvolent again"),
+                                   runtime::MessageIcon::Exclamation});
+}
+
+void WConnect::selectionChanged() {
+    sle_uid->setText(QString());
+    sle_pwd->setText(QString());
+    state_.odbc.SQLDisconnect();
+    cb_connect->setEnabled(true);
+    sle_uid->setFocus();
+    default_ = cb_connect;
+    cb_connect->setDefault(true);
+}
+
+void WConnect::connectClicked() {
+    runtime::SetPointer busy(runtime::Pointer::HourGlass);
+    OdbcFunctions& odbc = state_.odbc;
+    QString ls_table, ls_catalog, ls_schema, ls_dbase;
+
+    state_.gs_dsn = trimBlanks(lb_dsn->SelectedItem());
+    if (state_.gs_dsn.isEmpty()) {
+        state_.dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("You must select a Data Source Name first"),
+                                   runtime::MessageIcon::Exclamation});
+        return;
+    }
+    state_.gs_uid = trimBlanks(sle_uid->text());
+    state_.gs_pwd = trimBlanks(sle_pwd->text());
+
+    if (odbc.SQLAllocConnect() < 0)
+        return f_sqlerror(state_, QStringLiteral("SQLAllocConnect"));
+    if (odbc.SQLConnect(state_.gs_dsn, state_.gs_uid, state_.gs_pwd) < 0)
+        return f_sqlerror(state_, QStringLiteral("SQLConnect"));
+    if (odbc.SQLAllocStmt() < 0)
+        return f_sqlerror(state_, QStringLiteral("SQLAllocStmt"));
+    if (odbc.SQLTables(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("'TABLE','VIEW'")) < 0) {
+        f_sqlerror(state_, QStringLiteral("SQLTables"));
+        odbc.SQLFreeStmt(SQL_CLOSE);
+        return;
+    }
+    // The catalog and schema of each table go with its name, so a table of another schema or database
+    // opens as well as one of the current.
+    if (odbc.SQLBindCol(3, &ls_table) < 0) {
+        f_sqlerror(state_, QStringLiteral("SQLBindCol"));
+        odbc.SQLFreeStmt(SQL_CLOSE);
+    } else {
+        odbc.SQLBindCol(1, &ls_catalog);
+        odbc.SQLBindCol(2, &ls_schema);
+    }
+
+    auto* picker = new WTable(state_);
+    state_.w_table = picker;
+    AppState& state = state_;
+    connect(picker, &Window::windowClosed, picker, [&state] { state.w_table = nullptr; });
+    state_.w_utama->OpenSheet(picker, 2, runtime::Arrangement::Layer);
+    picker->lb_table->SetRedraw(false);
+    QList<TableEntry> entries;
+    while (odbc.SQLFetch() == 0)
+        entries.append({ls_catalog, ls_schema, ls_table});
+    CatalogScope scope;
+    if (odbc::Connection* connection = odbc.connection())
+        scope = CatalogScope::of(*connection, entries);
+    picker->listTables(entries, scope);
+    picker->lb_table->SetRedraw(true);
+    const int nrow = picker->lb_table->TotalItems();
+    picker->st_ntab->setText(picker->st_ntab->text() + QString::number(nrow));
+    odbc.SQLFreeStmt(SQL_CLOSE);
+
+    if (odbc.SQLGetInfo(SQL_DATABASE_NAME, ls_dbase) < 0) {
+        f_sqlerror(state_, QStringLiteral("SQLGetInfo"));
+        odbc.SQLFreeStmt(SQL_CLOSE);
+    }
+    picker->setTitle(QStringLiteral("Connected as ") + state_.gs_uid + QStringLiteral("@") + ls_dbase);
+    odbc.SQLDisconnect();
+    Close();
+
+    grid::Transaction& sqlca = state_.SQLCA;
+    sqlca.DBMS = QStringLiteral("ODBC");
+    sqlca.AutoCommit = false;
+    // Typed values are quoted so that none can add or change an attribute of the connection.
+    sqlca.DBParm = QStringLiteral("Connectstring='DSN=") + connectValue(state_.gs_dsn) + QStringLiteral(";UID=") +
+                   connectValue(state_.gs_uid) + QStringLiteral(";PWD=") + connectValue(state_.gs_pwd) +
+                   QStringLiteral(";'");
+    sqlca.Connect();
+    if (sqlca.SQLCode != 0)
+        state_.dialogs.messageBox({QStringLiteral("Error"), QStringLiteral("Failed connect to Database, ") + sqlca.SQLErrText,
+                                   runtime::MessageIcon::StopSign});
+}
+
+void WConnect::cancelClicked() {
+    state_.odbc.SQLDisconnect();
+    state_.odbc.SQLFreeEnv();
+    state_.m_utama->m_file.m_connect->setEnabled(true);
+    Close();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace runtime {
+
+// A designed font; where the face is missing the closest of its kind stands in (serif for Times).
+QFont designFont(const QString& face, int points, int weight = QFont::Normal);
+// The designed face for the program's windows: Times New Roman, 10 points, normal weight.
+QFont windowFont();
+// Gives a window its designed background colour.
+void setBackground(QWidget* widget, const QColor& colour);
+
+}  // namespace runtime

@@ -1,0 +1,91 @@
+#include "table_catalog.h"
+
+#include <QSet>
+
+#include "odbc/core/connection.h"
+#include "odbc/core/identifier_rules.h"
+#include "odbc/core/statement.h"
+
+bool CatalogScope::isCurrent(const TableEntry& entry) const {
+    const bool catalogOk = entry.catalog.isEmpty() || catalog.isEmpty() || entry.catalog == catalog;
+    const bool schemaOk = entry.schema.isEmpty() || schema.isEmpty() || entry.schema == schema;
+    return catalogOk && schemaOk;
+}
+
+namespace {
+
+QString shared(const QList<TableEntry>& listed, QString TableEntry::*part) {
+    QSet<QString> values;
+    for (const TableEntry& entry : listed)
+        values.insert(entry.*part);
+    return values.size() == 1 ? *values.begin() : QString();
+}
+
+}  // namespace
+
+CatalogScope CatalogScope::of(odbc::Connection& connection, const QList<TableEntry>& listed) {
+    CatalogScope scope;
+    std::string text;
+    // SQLite names its database by file path here while its catalog calls say "main" or nothing: a
+    // value shared by every listed table is the current one whatever the driver calls it.
+    scope.catalog = shared(listed, &TableEntry::catalog);
+    if (scope.catalog.isEmpty() && connection.getInfo(SQL_DATABASE_NAME, text).ok())
+        scope.catalog = QString::fromStdString(text);
+    scope.schema = shared(listed, &TableEntry::schema);
+    if (scope.schema.isEmpty() && connection.getInfo(SQL_DBMS_NAME, text).ok() && text == "PostgreSQL") {
+        odbc::Statement statement(connection);
+        std::optional<std::string> value;
+        if (statement.valid() && statement.execDirect("SELECT current_schema()").ok() &&
+            statement.fetch().ok() && statement.getText(1, value).ok() && value)
+            scope.schema = QString::fromStdString(*value);
+    }
+    return scope;
+}
+
+QStringList displayNames(const QList<TableEntry>& entries, const CatalogScope& scope) {
+    QHash<QString, int> bareCount;
+    for (const TableEntry& entry : entries)
+        if (scope.isCurrent(entry))
+            ++bareCount[entry.name];
+    QStringList names;
+    for (const TableEntry& entry : entries) {
+        if (scope.isCurrent(entry) && bareCount.value(entry.name) == 1) {
+            names << entry.name;
+        } else if (!entry.schema.isEmpty() && (entry.catalog.isEmpty() || entry.catalog == scope.catalog)) {
+            names << entry.schema + '.' + entry.name;
+        } else {
+            QStringList parts;
+            for (const QString& part : {entry.catalog, entry.schema, entry.name})
+                if (!part.isEmpty())
+                    parts << part;
+            names << parts.join('.');
+        }
+    }
+    return names;
+}
+
+QString selectStatement(const QStringList& columns, const TableEntry& table, const CatalogScope& scope,
+                        const odbc::IdentifierRules& rules) {
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << QString::fromStdString(rules.quoted(column.toStdString()));
+    const bool otherCatalog = !table.catalog.isEmpty() && !scope.catalog.isEmpty() && table.catalog != scope.catalog;
+    const bool otherSchema = !table.schema.isEmpty() && !scope.schema.isEmpty() && table.schema != scope.schema;
+    const std::string from =
+        rules.qualified(otherCatalog ? table.catalog.toStdString() : std::string(),
+                        otherCatalog || otherSchema ? table.schema.toStdString() : std::string(),
+                        table.name.toStdString());
+    return QStringLiteral("SELECT ") + quoted.join(',') + QStringLiteral(" FROM ") + QString::fromStdString(from);
+}
+
+QString exactPattern(const QString& name, const QString& escape) {
+    if (escape.isEmpty())
+        return name;
+    QString pattern;
+    for (const QChar c : name) {
+        if (c == '_' || c == '%' || QString(c) == escape)
+            pattern += escape;
+        pattern += c;
+    }
+    return pattern;
+}

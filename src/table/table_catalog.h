@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace odbc {
+class Connection;
+class IdentifierRules;
+}  // namespace odbc
+
+// One table or view as the catalog listed it.
+struct TableEntry {
+    QString catalog;
+    QString schema;
+    QString name;
+};
+
+// Where bare names resolve on the connection: its current database (catalog) and schema.
+struct CatalogScope {
+    QString catalog;
+    QString schema;
+
+    bool isCurrent(const TableEntry& entry) const;
+    // Reads the scope of a live connection; listed is what the catalog returned, used where the
+    // driver names no current database or schema and every table shares one.
+    static CatalogScope of(odbc::Connection& connection, const QList<TableEntry>& listed);
+};
+
+// The names the table list shows: the bare name where it names one table in the current scope,
+// schema.name (or catalog.name) otherwise.
+QStringList displayNames(const QList<TableEntry>& entries, const CatalogScope& scope);
+
+// "SELECT c1,c2 FROM t": names as the driver returned them, quoted only where they are not plain,
+// the table qualified only where it lies outside the current scope.
+QString selectStatement(const QStringList& columns, const TableEntry& table, const CatalogScope& scope,
+                        const odbc::IdentifierRules& rules);
+
+// A catalog-function pattern that matches exactly this name.
+QString exactPattern(const QString& name, const QString& escape);

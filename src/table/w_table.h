@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+
+#include "runtime/window.h"
+#include "table/table_catalog.h"
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+struct AppState;
+
+namespace runtime {
+class ListBox;
+}
+
+// The table picker: the sheet that stands for an open connection. It lists the tables and views,
+// opens a table sheet for the selected one, and ends the connection when it closes.
+class WTable : public runtime::Window {
+    Q_OBJECT
+public:
+    static const QString kGridStyle;
+    static const QString kFormStyle;
+
+    explicit WTable(AppState& state);
+    ~WTable() override;
+
+    // Lists the catalog's tables, showing each under its display name.
+    void listTables(const QList<TableEntry>& entries, const CatalogScope& scope);
+    // The table a listed name stands for (the bare name itself when it was never listed).
+    TableEntry entryFor(const QString& shownName) const;
+
+    // Opens a table sheet; 1 on success, -1 on failure.
+    int f_opensheet();
+
+    void openStep() override;
+    void activateStep() override;
+    int closeQueryStep() override;
+    void closeStep() override;
+
+    QPushButton* cb_open;
+    QPushButton* cb_cancel;
+    QLabel* st_1;
+    QLabel* st_ntab;
+    runtime::ListBox* lb_table;
+    QRadioButton* rb_grid;
+    QRadioButton* rb_form;
+    QGroupBox* gb_1;
+
+private:
+    void openClicked();
+
+    AppState& state_;
+    QHash<QString, TableEntry> entries_;
+    CatalogScope scope_;
+};
