@@ -12,6 +12,8 @@
 #include "runtime/dialogs.h"
 #include "runtime/layout_units.h"
 
+#include <algorithm>
+
 // The picture lives in a static library's resources, which the linker keeps only when referenced.
 static void loadAboutResources() { Q_INIT_RESOURCE(about); }
 
@@ -34,6 +36,8 @@ QLabel* staticText(QWidget* parent, const char* name, const QString& text, int p
 
 }  // namespace
 
+using runtime::unitsToPixelsX;
+
 WAbout::WAbout(AppState& state, QWidget* parent) : ResponseWindow(parent), state_(state) {
     loadAboutResources();
     setObjectName(QStringLiteral("w_about"));
@@ -48,7 +52,7 @@ WAbout::WAbout(AppState& state, QWidget* parent) : ResponseWindow(parent), state
     setAutoFillBackground(true);
 
     // Declaration order is creation order.
-    st_8 = staticText(this, "st_8", QStringLiteral("developers@marvolent.org"), 10);
+    st_8 = staticText(this, "st_8", QStringLiteral("marvolent@example.org"), 10);
     st_7 = staticText(this, "st_7", QStringLiteral("application please send e-mail to the following address :"), 10);
     st_6 = staticText(this, "st_6", QStringLiteral("Any comments, questions or want to build a Client-Server"), 10);
     st_5 = staticText(this, "st_5", QStringLiteral("Marvolent is freeware: use it and pass it on freely."), 10);
@@ -58,8 +62,8 @@ WAbout::WAbout(AppState& state, QWidget* parent) : ResponseWindow(parent), state
     p_1->setScaledContents(true);
     p_1->setFocusPolicy(Qt::NoFocus);
     p_1->setAccessibleName(QStringLiteral("Marvolent"));
-    st_4 = staticText(this, "st_4", QStringLiteral("All rights reserved."), 10);
-    st_3 = staticText(this, "st_3", QStringLiteral("Copyright \u00A9 2026 the Marvolent developers"), 10);
+    st_4 = staticText(this, "st_4", QStringLiteral("for Linux"), 10);
+    st_3 = staticText(this, "st_3", QStringLiteral("An ODBC database browser"), 10);
     st_2 = staticText(this, "st_2", QStringLiteral("Version 1.01"), 10);
     st_1 = staticText(this, "st_1", QStringLiteral("Marvolent"), 11);
     cb_1 = new QPushButton(QStringLiteral("OK"), this);
@@ -84,6 +88,11 @@ WAbout::WAbout(AppState& state, QWidget* parent) : ResponseWindow(parent), state
     placeUnits(cb_1, 705, 929, 275, 101);
     placeUnits(gb_1, 87, 421, 1537, 425);
     gb_1->lower();  // the frame stays behind the four lines it frames
+    // A substitute face may be wider than the designed one: a line grows rather than being cut.
+    const int right = unitsToPixelsX(kDesignedWidth) - 12;
+    for (QLabel* label : {st_8, st_7, st_6, st_5, st_4, st_3, st_2, st_1})
+        if (label->sizeHint().width() > label->width())
+            label->resize(std::min(label->sizeHint().width(), right - label->x()), label->height());
 
     connect(cb_1, &QPushButton::clicked, this, [this] {
         okPressed_ = true;
