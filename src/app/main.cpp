@@ -1,9 +1,18 @@
 #include <QApplication>
 
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+
 #include "app/kolvantis.h"
 #include "runtime/dialogs.h"
 
 int main(int argc, char** argv) {
+    // Drivers without Unicode entry points get their text through the locale's encoding: without a
+    // UTF-8 one every non-ASCII name would be cut to a byte.
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     QApplication qapp(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Marvolent"));
     QApplication::setApplicationVersion(QStringLiteral(MARVOLENT_VERSION));

@@ -38,8 +38,8 @@ QString trimBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
-QString connectValue(const QString& value) {
-    return QString::fromStdString(odbc::connectValue(value.toStdString()));
+QString connectValue(const QString& value, std::string_view specials = odbc::kTypedValueSpecials) {
+    return QString::fromStdString(odbc::connectValue(value.toStdString(), specials));
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ void WConnect::connectClicked() {
     sqlca.DBMS = QStringLiteral("ODBC");
     sqlca.AutoCommit = false;
     // Typed values are quoted so that none can add or change an attribute of the connection.
-    sqlca.DBParm = QStringLiteral("Connectstring='DSN=") + connectValue(state_.gs_dsn) + QStringLiteral(";UID=") +
+    sqlca.DBParm = QStringLiteral("Connectstring='DSN=") + connectValue(state_.gs_dsn, odbc::kDsnSpecials) + QStringLiteral(";UID=") +
                    connectValue(state_.gs_uid) + QStringLiteral(";PWD=") + connectValue(state_.gs_pwd) +
                    QStringLiteral(";'");
     sqlca.Connect();

@@ -86,7 +86,7 @@ TEST_F(ConnectDialog, ConnectOpensThePickerWithTheTablesAndConnectsTheTransactio
     EXPECT_EQ(f.state().SQLCA.DBMS, "ODBC");
     EXPECT_FALSE(f.state().SQLCA.AutoCommit);
     EXPECT_EQ(f.state().SQLCA.DBParm,
-              QString("Connectstring='DSN={%1};UID=reader;PWD=;'").arg(testenv::kSqliteDsn));
+              QString("Connectstring='DSN=%1;UID=reader;PWD=;'").arg(testenv::kSqliteDsn));
     EXPECT_FALSE(f.menu().m_file.m_connect->enabled()) << "Connect stays off while the picker is open";
 }
 

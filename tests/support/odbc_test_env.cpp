@@ -1,5 +1,12 @@
 #include "odbc_test_env.h"
 
+#include <langinfo.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,17 +61,32 @@ Login loginFrom(const char* userVariable, const char* passwordVariable, const ch
     const char* password = std::getenv(passwordVariable);
     if (!user || !*user || !password) {
         throw std::runtime_error(std::string(userVariable) + " / " + passwordVariable + " are not set: the " +
-                                 server + " tests need the test servers; run `scripts/servers start` and "
-                                 "run the tests with the environment it reports");
+                                 server + " tests need the test servers: run `scripts/servers start`, then "
+                                 "eval \"$(scripts/servers env)\" before running the tests");
     }
     return {user, password};
+}
+
+// A test program that crashes leaves its directory behind; the next one removes those whose process
+// has gone.
+void removeStaleDirs() {
+    const std::string prefix = "marvolent-odbc-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    }
 }
 
 }  // namespace
 
 void installPrivateOdbcIni() {
     if (!rootDir().empty()) return;
-    std::string pattern = (fs::temp_directory_path() / "marvolent-odbc-XXXXXX").string();
+    removeStaleDirs();
+    std::string pattern =
+        (fs::temp_directory_path() / ("marvolent-odbc-" + std::to_string(getpid()) + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary ODBC directory");
     rootDir() = pattern;
     std::atexit(removeRoot);
@@ -79,12 +101,22 @@ void installPrivateOdbcIni() {
     writeFile(odbcIniPath(),
               std::string("[") + kSqliteDsn + "]\nDriver=" + kSqliteDriver + "\nDatabase=" + sqliteDatabasePath() +
                   "\nStepAPI=1\n\n"
-                  "[" + kPostgresDsn + "]\nDriver=" + kPostgresDriver + "\nServername=127.0.0.1\nPort=" +
+                  "[" + kPostgresDsn + "]\nDriver=" + kPostgresDriver + "\nServername=" + envOr("MARVOLENT_PG_HOST", "127.0.0.1") +
+                  "\nPort=" +
                   envOr("MARVOLENT_PG_PORT", "55432") + "\nDatabase=" + envOr("MARVOLENT_PG_DATABASE", "marvolent_test") +
                   "\nUseDeclareFetch=1\nFetch=1000\n\n"
-                  "[" + kMariaDbDsn + "]\nDriver=" + kMariaDbDriver + "\nSERVER=127.0.0.1\nPORT=" +
+                  "[" + kMariaDbDsn + "]\nDriver=" + kMariaDbDriver + "\nSERVER=" + envOr("MARVOLENT_MARIADB_HOST", "127.0.0.1") +
+                  "\nPORT=" +
                   envOr("MARVOLENT_MARIADB_PORT", "53306") + "\nDATABASE=" +
                   envOr("MARVOLENT_MARIADB_DATABASE", "marvolent_test") + "\nOPTION=2\n");
+
+    // unixODBC converts text for drivers without W entry points (the SQLite one) through the locale's
+    // charset; tests run under UTF-8 as a desktop session does. QApplication applies it later.
+    setlocale(LC_ALL, "");
+    if (std::string(nl_langinfo(CODESET)) != "UTF-8") {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        setlocale(LC_ALL, "");
+    }
 
     setenv("ODBCSYSINI", root().c_str(), 1);
     setenv("ODBCINI", odbcIniPath().c_str(), 1);

@@ -4,12 +4,8 @@
 
 namespace odbc {
 
-std::string connectValue(std::string_view value) {
-    bool plain = !value.empty();
-    for (char c : value)
-        if (c == ';' || c == '{' || c == '}' || c == '\'' || c == '=' || c == ' ' || c == '\t')
-            plain = false;
-    if (plain || value.empty())
+std::string connectValue(std::string_view value, std::string_view specials) {
+    if (value.find_first_of(specials) == std::string_view::npos)
         return std::string(value);
     std::string quoted = "{";
     for (char c : value) {

@@ -6,9 +6,15 @@
 
 namespace odbc {
 
+// Characters that put a typed value (user id, password) into braces.
+inline constexpr std::string_view kTypedValueSpecials = ";{}'= \t";
+// Characters that put a data source name into braces. Drivers look up a braced DSN literally (psqlODBC
+// finds no "{My Data}"), so names are braced only where they could otherwise end early.
+inline constexpr std::string_view kDsnSpecials = ";{}";
+
 // A value as it may stand in an ODBC connection string: unchanged when plain, otherwise in braces with
-// every "}" doubled, so no typed text can end the value early and add or change an attribute.
-std::string connectValue(std::string_view value);
+// every "}" doubled, so no text can end the value early and add or change an attribute.
+std::string connectValue(std::string_view value, std::string_view specials = kTypedValueSpecials);
 
 // The value of one attribute of an ODBC connection string (keys compare without case), with braces
 // undone; nullopt when the attribute is absent or the string is malformed.

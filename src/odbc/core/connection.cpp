@@ -81,7 +81,8 @@ Result Connection::connect(std::string_view dsn, std::string_view uid, std::stri
     // UTF-16 finds no such name (IM002) and is asked again the proper way.
     Result result = attempt(toDriverManagerText(dsn));
     if (!result.ok() && !isAscii(dsn) && result.hasSqlstate("IM002")) result = attempt(toUtf16(dsn));
-    connected_ = result.ok();
+    // A refused second connect (08002) leaves the first one standing.
+    if (result.ok()) connected_ = true;
     return result;
 }
 
@@ -94,7 +95,7 @@ Result Connection::driverConnect(std::string_view connectString, std::string* co
                                      completed ? sqlText(out) : nullptr, static_cast<SQLSMALLINT>(out.size()),
                                      &outLength, SQL_DRIVER_NOPROMPT);
     Result result = Result::of(rc, SQL_HANDLE_DBC, handle_);
-    connected_ = result.ok();
+    if (result.ok()) connected_ = true;
     if (completed) {
         std::size_t n = std::min<std::size_t>(std::max<SQLSMALLINT>(outLength, 0), out.size());
         n = std::min(n, std::char_traits<char16_t>::length(out.data()));
@@ -134,7 +135,8 @@ Result Connection::getInfo(SQLUSMALLINT infoType, std::string& value) {
         Result result = Result::of(rc, SQL_HANDLE_DBC, handle_);
         if (!result.ok()) return result;
         // The length is in bytes and counts the whole text even when it was cut.
-        const bool cut = bytes > capacityBytes - static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)) ||
+        // A full buffer counts as cut: some drivers cut without saying so.
+        const bool cut = bytes >= capacityBytes - static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)) ||
                          result.hasSqlstate("01004");
         const std::size_t limit = std::numeric_limits<SQLSMALLINT>::max() / sizeof(SQLWCHAR);
         if (!cut || buffer.size() >= limit) {
@@ -173,7 +175,11 @@ Result Connection::free() {
         }
     }
     Result result = Result::of(SQLFreeHandle(SQL_HANDLE_DBC, handle_), SQL_HANDLE_DBC, handle_);
-    if (result.ok()) handle_ = SQL_NULL_HDBC;
+    // A refused free (HY010, still connected) keeps the handle; an invalid one is gone already.
+    if (result.ok() || result.rc == SQL_INVALID_HANDLE) {
+        handle_ = SQL_NULL_HDBC;
+        connected_ = false;
+    }
     return result;
 }
 

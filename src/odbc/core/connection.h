@@ -14,6 +14,12 @@ class Environment;
 
 // One database connection. It must be freed before its Environment, and its Statements before it;
 // the destructor disconnects (rolling back an open transaction) and frees, and never throws.
+//
+// For a driver without W entry points (Debian's SQLite one) unixODBC converts the text of W calls
+// (SQL, names, messages) itself, through UCS-2 and the charset of the locale current at connect: the
+// program must have called setlocale (QApplication does) under a UTF-8 locale, and characters past
+// U+FFFF cannot pass that way; data in SQL_C_WCHAR parameters and columns is the driver's own
+// business and is unaffected.
 class Connection {
 public:
     Connection() = default;

@@ -20,7 +20,9 @@ constexpr SQLSMALLINT kMaxRecords = 1000;
 std::vector<DiagRecord> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     std::vector<DiagRecord> records;
     if (handle == SQL_NULL_HANDLE) return records;
-    std::u16string message(512, u'\0');
+    // psqlODBC sizes its records to the first buffer it is given and keeps 4095 bytes of a message,
+    // so a first buffer this large gets each of its messages whole in one record.
+    std::u16string message(4096, u'\0');
     for (SQLSMALLINT rec = 1; rec <= kMaxRecords; ++rec) {
         std::array<SQLWCHAR, 6> state{};
         SQLINTEGER native = 0;
@@ -30,9 +32,8 @@ std::vector<DiagRecord> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle
             length = 0;
             rc = SQLGetDiagRecW(handleType, handle, rec, state.data(), &native, sqlText(message),
                                 static_cast<SQLSMALLINT>(message.size()), &length);
-            // A cut message reports its whole length, so the record is read again into a larger buffer.
-            // psqlodbc instead fills the buffer exactly, reports no cut, and moves the rest into further
-            // records sized to this buffer, so a full buffer counts as cut too.
+            // A cut message reports its whole length, so the record is read again into a larger buffer;
+            // a driver that cuts without saying so fills the buffer, so a full buffer counts as cut too.
             const bool cut = rc == SQL_SUCCESS_WITH_INFO || length >= static_cast<SQLSMALLINT>(message.size()) - 1;
             if (!cut || message.size() >= static_cast<std::size_t>(std::numeric_limits<SQLSMALLINT>::max()))
                 break;

@@ -65,7 +65,7 @@ Result Environment::free() {
     if (handle_ == SQL_NULL_HENV) return {};
     Result result = Result::of(SQLFreeHandle(SQL_HANDLE_ENV, handle_), SQL_HANDLE_ENV, handle_);
     // A refused free (HY010: connections still allocated) keeps the handle so it is not leaked.
-    if (result.ok()) handle_ = SQL_NULL_HENV;
+    if (result.ok() || result.rc == SQL_INVALID_HANDLE) handle_ = SQL_NULL_HENV;
     return result;
 }
 
@@ -89,7 +89,7 @@ Result Environment::dataSource(SQLUSMALLINT direction, std::string& name, std::s
         Result result = Result::of(rc, SQL_HANDLE_ENV, handle_);
         if (!result.ok()) return result;
         const std::size_t needed = std::max<std::size_t>(std::max<SQLSMALLINT>(nameLength, descriptionLength), 0);
-        if (needed < capacity || capacity >= kMaxSmallBuffer) {
+        if (needed + 1 < capacity || capacity >= kMaxSmallBuffer) {
             ++listPosition_;
             name = fromDriverManagerText(terminated(nameBuffer, nameLength));
             description = fromDriverManagerText(terminated(descriptionBuffer, descriptionLength));

@@ -140,7 +140,10 @@ Result Statement::describeColumn(SQLUSMALLINT column, ColumnDescription& descrip
         Result result = check(rc);
         if (!result.ok()) return result;
         const std::size_t whole = std::max<SQLSMALLINT>(nameLength, 0);
-        if (whole < name.size() || name.size() >= limit) {
+        // unixODBC in front of a driver without W entry points cuts silently and reports the cut
+        // length, so a full buffer counts as cut too.
+        const bool cut = whole + 1 >= name.size() || result.hasSqlstate("01004");
+        if (!cut || name.size() >= limit) {
             const std::size_t n = std::min({whole, name.size(), std::char_traits<char16_t>::length(name.data())});
             description.name = toUtf8(std::u16string_view(name.data(), n));
             return result;

@@ -24,14 +24,20 @@ struct Driver {
     const char* textType;
     const char* blobType;
     const char* intType;
+    // What SQLSpecialColumns names as the best row id of a table keyed on its first column:
+    // SQLite its rowid alias, psqlODBC nothing (it offers only xmin, as SQL_ROWVER), MariaDB the key
+    // (""); nullptr for none.
+    const char* bestRowId;
 };
+
+void PrintTo(const Driver& driver, std::ostream* out) { *out << driver.label; }
 
 testenv::Login noLogin() { return {}; }
 
 const Driver kDrivers[] = {
-    {"SQLite", testenv::kSqliteDsn, noLogin, '"', "TEXT", "BLOB", "INTEGER"},
-    {"PostgreSQL", testenv::kPostgresDsn, testenv::postgresLogin, '"', "text", "bytea", "integer"},
-    {"MariaDB", testenv::kMariaDbDsn, testenv::mariaDbLogin, '`', "LONGTEXT", "LONGBLOB", "INT"},
+    {"SQLite", testenv::kSqliteDsn, noLogin, '"', "TEXT", "BLOB", "INTEGER", "_ROWID_"},
+    {"PostgreSQL", testenv::kPostgresDsn, testenv::postgresLogin, '"', "text", "bytea", "integer", nullptr},
+    {"MariaDB", testenv::kMariaDbDsn, testenv::mariaDbLogin, '`', "LONGTEXT", "LONGBLOB", "INT", ""},
 };
 
 class EveryDriver : public ::testing::TestWithParam<Driver> {
@@ -80,13 +86,25 @@ TEST_P(EveryDriver, TextOfAnyLengthIsReadWholeAndNullDiffersFromEmpty) {
         {"a megabyte mixing one- to four-byte characters", repeated("aé€😀", 100000)},
     };
     const std::string table = "odbc_core_text_" + std::string(GetParam().label);
-    std::vector<std::string> setup = {"DROP TABLE IF EXISTS " + table,
-                                      "CREATE TABLE " + table + " (id " + GetParam().intType + ", v " +
-                                          GetParam().textType + ")"};
-    for (size_t i = 0; i < cases.size(); ++i)
-        setup.push_back("INSERT INTO " + table + " VALUES (" + std::to_string(i) + ", " +
-                        (cases[i].value ? "'" + *cases[i].value + "'" : std::string("NULL")) + ")");
-    ASSERT_TRUE(run(setup));
+    ASSERT_TRUE(run({"DROP TABLE IF EXISTS " + table,
+                     "CREATE TABLE " + table + " (id " + GetParam().intType + ", v " + GetParam().textType + ")"}));
+    {
+        // Parameters rather than literals, so the text never passes the driver manager's conversion.
+        odbc::Statement insert(connection_);
+        ASSERT_TRUE(insert.prepare("INSERT INTO " + table + " VALUES (?, ?)").ok());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SQLINTEGER id = static_cast<SQLINTEGER>(i);
+            std::u16string text = odbc::toUtf16(cases[i].value.value_or(""));
+            SQLLEN indicator = cases[i].value ? static_cast<SQLLEN>(text.size() * sizeof(char16_t)) : SQL_NULL_DATA;
+            ASSERT_TRUE(insert.bindParameter(1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr).ok());
+            odbc::Result bound = insert.bindParameter(2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WLONGVARCHAR,
+                                                      std::max<size_t>(text.size(), 1), 0, text.data(),
+                                                      static_cast<SQLLEN>(text.size() * sizeof(char16_t)), &indicator);
+            ASSERT_TRUE(bound.ok()) << bound.describe();
+            odbc::Result executed = insert.execute();
+            ASSERT_TRUE(executed.ok()) << cases[i].label << ": " << executed.describe();
+        }
+    }
 
     for (size_t i = 0; i < cases.size(); ++i) {
         odbc::Statement statement(connection_);
@@ -149,7 +167,8 @@ TEST_P(EveryDriver, NonAsciiTableAndColumnNamesComeBackWhole) {
     const std::string table = "odbc core Tabelle Ü 表 " + std::string(GetParam().label);
     const std::vector<std::string> columns = {"Straße", "名前", "Ωmega ëx"};
     ASSERT_TRUE(run({"DROP TABLE IF EXISTS " + quoted(table),
-                     "CREATE TABLE " + quoted(table) + " (" + quoted(columns[0]) + " " + GetParam().intType + ", " +
+                     "CREATE TABLE " + quoted(table) + " (" + quoted(columns[0]) + " " + GetParam().intType +
+                         " NOT NULL PRIMARY KEY, " +
                          quoted(columns[1]) + " " + GetParam().textType + ", " + quoted(columns[2]) + " " +
                          GetParam().intType + ")"}));
 
@@ -161,6 +180,16 @@ TEST_P(EveryDriver, NonAsciiTableAndColumnNamesComeBackWhole) {
     listed = statement.columns(std::nullopt, std::nullopt, table, std::nullopt);
     ASSERT_TRUE(listed.ok()) << listed.describe();
     EXPECT_EQ(columnTexts(statement, 4), columns);
+
+    listed = statement.primaryKeys(std::nullopt, std::nullopt, table);
+    ASSERT_TRUE(listed.ok()) << listed.describe();
+    EXPECT_EQ(columnTexts(statement, 4), std::vector<std::string>{columns[0]});
+
+    listed = statement.specialColumns(SQL_BEST_ROWID, std::nullopt, std::nullopt, table, SQL_SCOPE_SESSION, SQL_NULLABLE);
+    ASSERT_TRUE(listed.ok()) << listed.describe();
+    const char* rowId = GetParam().bestRowId;
+    EXPECT_EQ(columnTexts(statement, 2), rowId ? std::vector<std::string>{*rowId ? rowId : columns[0]}
+                                               : std::vector<std::string>{});
 
     ASSERT_TRUE(statement.execDirect("SELECT * FROM " + quoted(table)).ok());
     for (SQLUSMALLINT i = 1; i <= columns.size(); ++i) {
@@ -306,13 +335,13 @@ TEST_P(EveryDriver, TextInfoIsReadWhole) {
         std::string value;
         odbc::Result result = connection_.getInfo(info, value);
         ASSERT_TRUE(result.ok()) << info << ": " << result.describe();
-        // The narrow entry point into a buffer no answer fills is the reference for these ASCII texts.
-        std::string reference(32000, '\0');
-        SQLSMALLINT length = 0;
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLGetInfo(connection_.handle(), info, reference.data(),
-                                             static_cast<SQLSMALLINT>(reference.size()), &length)));
-        reference.resize(static_cast<size_t>(length));
-        EXPECT_EQ(value, reference) << "info type " << info;
+        // One call into a buffer no answer fills is the reference.
+        std::u16string reference(16000, u'\0');
+        SQLSMALLINT bytes = 0;
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLGetInfoW(connection_.handle(), info, reference.data(),
+                                              static_cast<SQLSMALLINT>(reference.size() * 2), &bytes)));
+        reference.resize(static_cast<size_t>(bytes) / 2);
+        EXPECT_EQ(value, odbc::toUtf8(reference)) << "info type " << info;
     }
     std::string quote;
     ASSERT_TRUE(connection_.getInfo(SQL_IDENTIFIER_QUOTE_CHAR, quote).ok());

@@ -23,6 +23,8 @@ struct Server {
     const char* sleepSql;
 };
 
+void PrintTo(const Server& server, std::ostream* out) { *out << server.label; }
+
 const Server kServers[] = {
     {"PostgreSQL", testenv::kPostgresDsn, testenv::postgresLogin, "PostgreSQL", "08001",
      "password authentication failed", "SELECT pg_sleep(60)"},
@@ -90,20 +92,20 @@ INSTANTIATE_TEST_SUITE_P(Servers, EveryServer, ::testing::ValuesIn(kServers),
                          [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.label); });
 
 TEST(PostgreSql, ALongMessageArrivesWholeAsOneRecord) {
-    // psqlODBC cuts a message to the caller's buffer without saying so and hands the rest out as
-    // further records; it keeps 4095 characters at most.
+    // psqlODBC cuts a message to the caller's first buffer without saying so and hands the rest out
+    // as further records; it keeps 4095 bytes at most.
     const testenv::Login login = testenv::postgresLogin();
     odbc::Environment env;
     odbc::Connection connection(env);
     ASSERT_TRUE(connection.connect(testenv::kPostgresDsn, login.uid, login.pwd).ok());
     odbc::Statement statement(connection);
     odbc::Result result =
-        statement.execDirect("DO $$BEGIN RAISE EXCEPTION 'start %', repeat('Ωx', 1500) || ' end'; END$$");
+        statement.execDirect("DO $$BEGIN RAISE EXCEPTION 'start %', repeat('Ωx', 1000) || ' end'; END$$");
     ASSERT_EQ(result.rc, SQL_ERROR);
     ASSERT_EQ(result.diagnostics.size(), 1u) << result.describe().substr(0, 2000);
     EXPECT_EQ(result.sqlstate(), "P0001");
     std::string expected = "start ";
-    for (int i = 0; i < 1500; ++i) expected += "Ωx";
+    for (int i = 0; i < 1000; ++i) expected += "Ωx";
     expected += " end";
     EXPECT_NE(result.message().find(expected), std::string::npos) << result.message().size();
 }

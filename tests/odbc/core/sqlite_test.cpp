@@ -52,6 +52,10 @@ TEST(SqliteDsn, ConnectsThroughThePrivateIniFileAndDisconnects) {
         ASSERT_TRUE(connection.getInfo(SQL_DATA_SOURCE_NAME, dsn).ok());
         EXPECT_EQ(dsn, testenv::kSqliteDsn);
 
+        odbc::Result again = connection.connect(testenv::kSqliteDsn, "", "");
+        EXPECT_EQ(again.sqlstate(), "08002") << again.describe();
+        EXPECT_TRUE(connection.connected());
+
         ASSERT_TRUE(connection.disconnect().ok());
         EXPECT_FALSE(connection.connected());
         odbc::Statement orphan(connection);
@@ -81,8 +85,9 @@ TEST(DataSources, TheTestDsnsAreTheUserDsnsAndTheSystemListIsEmpty) {
 }
 
 TEST(DataSources, NamesLongerThanTheFirstBufferComeWholeAndTheListGoesOn) {
-    std::string longName = "Marvolent Länger Name ";
-    while (longName.size() < 150) longName += "Ωmega ";
+    // Past the first buffer of 64 units; the ini reader would trim a trailing space.
+    std::string longName = "Marvolent Länger Name";
+    while (longName.size() < 150) longName += " Ωmega";
     const std::string after = "Marvolent Tëst Ünïcødé";
     testenv::ScopedDsn longDsn(longName, {{"Driver", testenv::kSqliteDriver}});
     testenv::ScopedDsn afterDsn(after, {{"Driver", testenv::kSqliteDriver},
@@ -132,8 +137,9 @@ std::string repeatedTo(std::string unit, size_t codePoints) {
 }
 
 TEST_F(SqliteTest, NamesOfThreeHundredCharactersComeBackWhole) {
-    const std::string table = repeatedTo("Tabelle Ünïcødé 表 😀 ", 300);
-    const std::vector<std::string> columns = {repeatedTo("Spalte Straße ", 300), "名前", "emoji 😀"};
+    // Characters past U+FFFF are left out: see the note on drivers without W entry points in connection.h.
+    const std::string table = repeatedTo("Tabelle Ünïcødé 表 ", 300);
+    const std::vector<std::string> columns = {repeatedTo("Spalte Straße ", 300), "名前", "Ωmega ëx"};
     ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn,
                                  {"DROP TABLE IF EXISTS \"" + table + "\"",
                                   "CREATE TABLE \"" + table + "\" (\"" + columns[0] + "\" INTEGER PRIMARY KEY, \"" +

@@ -60,6 +60,8 @@ struct Utf8Case {
     std::u16string utf16;
 };
 
+void PrintTo(const Utf8Case& c, std::ostream* out) { *out << c.label; }
+
 class Utf8ToUtf16 : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8ToUtf16, Converts) { EXPECT_TRUE(toUtf16(GetParam().utf8) == GetParam().utf16) << GetParam().label; }
@@ -88,6 +90,8 @@ struct Utf16Case {
     std::u16string utf16;
     std::string utf8;
 };
+
+void PrintTo(const Utf16Case& c, std::ostream* out) { *out << c.label; }
 
 class Utf16ToUtf8 : public ::testing::TestWithParam<Utf16Case> {};
 
@@ -138,6 +142,8 @@ struct ManagerCase {
     std::u16string units;
     std::string utf8;
 };
+
+void PrintTo(const ManagerCase& c, std::ostream* out) { *out << c.label; }
 
 class DriverManagerText : public ::testing::TestWithParam<ManagerCase> {};
 

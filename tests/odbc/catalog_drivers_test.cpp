@@ -1,0 +1,226 @@
+// Connect and open on every real driver: what the picker lists, what it titles, which SELECT it builds,
+// and that the server accepts that SELECT.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include "app_fixture.h"
+#include "catalog_fixture.h"
+#include "odbc/w_connect.h"
+#include "runtime/list_box.h"
+#include "table/w_table.h"
+
+namespace {
+
+struct ProbeSheet : runtime::Window {
+    explicit ProbeSheet(AppState& s) : select(s.gs_sqlselect) { Resize(2661, 1225); }
+    QString select;
+};
+
+class CatalogOnDriver : public ::testing::TestWithParam<DataSourceCase> {
+protected:
+    void SetUp() override {
+        source = GetParam();
+        login = source.login();
+        f.state().newTableSheet = [this]() -> runtime::Window* {
+            auto* sheet = new ProbeSheet(f.state());
+            opened << sheet;
+            return sheet;
+        };
+    }
+    void exec(const QStringList& statements) {
+        for (const QString& sql : statements) {
+            std::string error;
+            ASSERT_TRUE(runsOn(source, sql, &error)) << sql.toStdString() << ": " << error;
+        }
+    }
+    WTable* connect() {
+        f.menu().m_file.m_connect->Clicked();
+        WConnect* dialog = f.state().w_connect;
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return nullptr;
+        const auto hits = dialog->lb_dsn->findItems(source.dsn, Qt::MatchExactly);
+        EXPECT_EQ(hits.size(), 1);
+        if (hits.isEmpty())
+            return nullptr;
+        dialog->lb_dsn->setCurrentItem(hits.front());
+        dialog->sle_uid->setText(QString::fromStdString(login.uid));
+        dialog->sle_pwd->setText(QString::fromStdString(login.pwd));
+        dialog->cb_connect->click();
+        return f.state().w_table;
+    }
+    // Opens a listed table and returns the SELECT the picker built for it.
+    QString open(WTable* picker, const QString& shown) {
+        const auto hits = picker->lb_table->findItems(shown, Qt::MatchExactly);
+        EXPECT_EQ(hits.size(), 1) << shown.toStdString();
+        if (hits.isEmpty())
+            return {};
+        picker->lb_table->setCurrentItem(hits.front());
+        const qsizetype before = opened.size();
+        picker->cb_open->click();
+        EXPECT_EQ(opened.size(), before + 1);
+        return opened.size() > before ? opened.back()->select : QString();
+    }
+    void expectRuns(const QString& select) {
+        std::string error;
+        EXPECT_TRUE(runsOn(source, select, &error)) << select.toStdString() << ": " << error;
+    }
+
+    DataSourceCase source;
+    testenv::Login login;
+    AppFixture f;
+    QList<ProbeSheet*> opened;
+    const QString n = uniqueSuffix();
+};
+
+TEST_P(CatalogOnDriver, ThePickerListsTablesAndViewsAndIsTitledWithUserAndDatabase) {
+    exec({"CREATE TABLE plain_" + n + " (c1 INTEGER, c2 VARCHAR(20))",
+          "CREATE VIEW view_" + n + " AS SELECT c1 FROM plain_" + n});
+    WTable* picker = connect();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(f.dialogs.shown().empty());
+    EXPECT_EQ(picker->lb_table->findItems("plain_" + n, Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(picker->lb_table->findItems("view_" + n, Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(picker->st_ntab->text(), "Number of tables : " + QString::number(picker->lb_table->TotalItems()));
+    EXPECT_EQ(picker->windowTitle(), "Connected as " + QString::fromStdString(login.uid) + "@" + source.database());
+    EXPECT_TRUE(f.state().SQLCA.connected()) << f.state().SQLCA.SQLErrText.toStdString();
+    EXPECT_EQ(open(picker, "plain_" + n), "SELECT c1,c2 FROM plain_" + n);
+    EXPECT_EQ(open(picker, "view_" + n), "SELECT c1 FROM view_" + n);
+    exec({"DROP VIEW view_" + n, "DROP TABLE plain_" + n});
+}
+
+TEST_P(CatalogOnDriver, AwkwardNamesAreQuotedSoTheirSelectRuns) {
+    const QString q = source.dsn == std::string(testenv::kMariaDbDsn) ? "`" : "\"";
+    const QString table = "Order Items " + n;
+    const QString unicode = QString::fromUtf8("Größe_ÅÉ_") + n;
+    exec({"CREATE TABLE " + q + table + q + " (" + q + "order id" + q + " INTEGER, " + q + "select" + q +
+              " VARCHAR(10), " + q + "MixedCase" + q + " INTEGER)",
+          "CREATE TABLE " + q + unicode + q + " (" + q + QString::fromUtf8("Straße") + q + " VARCHAR(10))"});
+    WTable* picker = connect();
+    ASSERT_NE(picker, nullptr);
+    const QString awkward = open(picker, table);
+    EXPECT_TRUE(awkward.startsWith("SELECT " + q + "order id" + q + "," + q + "select" + q + ","))
+        << awkward.toStdString();
+    expectRuns(awkward);
+    const QString nonAscii = open(picker, unicode);
+    EXPECT_EQ(nonAscii, "SELECT " + q + QString::fromUtf8("Straße") + q + " FROM " + q + unicode + q);
+    expectRuns(nonAscii);
+    exec({"DROP TABLE " + q + table + q, "DROP TABLE " + q + unicode + q});
+}
+
+TEST_P(CatalogOnDriver, ALongTableNameIsListedWholeAndOpens) {
+    const QString q = source.dsn == std::string(testenv::kMariaDbDsn) ? "`" : "\"";
+    // As long as each server allows: PostgreSQL cuts names at 63 bytes, MariaDB at 64 characters.
+    const int room = source.dsn == std::string(testenv::kSqliteDsn) ? 300 : 60;
+    const QString name = ("t" + n + "_" + QString(300, 'x')).left(room);
+    exec({"CREATE TABLE " + q + name + q + " (c1 INTEGER)", "CREATE TABLE after_" + n + " (c1 INTEGER)"});
+    WTable* picker = connect();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->lb_table->findItems(name, Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(picker->lb_table->findItems("after_" + n, Qt::MatchExactly).size(), 1) << "the list goes on";
+    expectRuns(open(picker, name));
+    exec({"DROP TABLE " + q + name + q, "DROP TABLE after_" + n});
+}
+
+TEST_P(CatalogOnDriver, ARefusedLoginIsReportedWithTheDriversState) {
+    if (source.dsn == std::string(testenv::kSqliteDsn))
+        GTEST_SKIP() << "SQLite has no login to refuse";
+    login.pwd = "not the password;DRIVER=SQLite3";
+    connect();
+    const auto boxes = f.dialogs.messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].title.startsWith("SQLConnect ODBC : ")) << boxes[0].title.toStdString();
+    EXPECT_EQ(boxes[0].title.size(), QString("SQLConnect ODBC : ").size() + 5);
+    EXPECT_FALSE(boxes[0].text.contains("not the password"));
+    EXPECT_EQ(f.state().w_table, nullptr);
+    EXPECT_NE(f.state().w_connect, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CatalogOnDriver, ::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Tables outside the current schema (PostgreSQL) or database (MariaDB) are listed qualified and open.
+TEST(CatalogScopes, PostgresTablesOfAnotherSchemaOpen) {
+    const DataSourceCase& pg = postgresCase();
+    const QString n = uniqueSuffix();
+    const QString schema = "other_" + n;
+    for (const QString& sql : {"CREATE SCHEMA " + schema, "CREATE TABLE " + schema + ".t_" + n + " (c1 INTEGER)",
+                               "CREATE TABLE \"Mixed" + n + "\" (\"CamelCol\" INTEGER, plain INTEGER)"})
+        ASSERT_TRUE(runsOn(pg, sql)) << sql.toStdString();
+
+    AppFixture f;
+    QString select;
+    f.state().newTableSheet = [&]() -> runtime::Window* {
+        select = f.state().gs_sqlselect;
+        auto* sheet = new runtime::Window;
+        sheet->Resize(2661, 1225);
+        return sheet;
+    };
+    f.menu().m_file.m_connect->Clicked();
+    WConnect* dialog = f.state().w_connect;
+    dialog->lb_dsn->setCurrentItem(dialog->lb_dsn->findItems(pg.dsn, Qt::MatchExactly).front());
+    const testenv::Login login = pg.login();
+    dialog->sle_uid->setText(QString::fromStdString(login.uid));
+    dialog->sle_pwd->setText(QString::fromStdString(login.pwd));
+    dialog->cb_connect->click();
+    WTable* picker = f.state().w_table;
+    ASSERT_NE(picker, nullptr);
+
+    const auto openShown = [&](const QString& shown) {
+        const auto hits = picker->lb_table->findItems(shown, Qt::MatchExactly);
+        EXPECT_EQ(hits.size(), 1) << shown.toStdString();
+        if (hits.isEmpty())
+            return QString();
+        picker->lb_table->setCurrentItem(hits.front());
+        picker->cb_open->click();
+        return select;
+    };
+    EXPECT_EQ(openShown(schema + ".t_" + n), "SELECT c1 FROM " + schema + ".t_" + n);
+    EXPECT_TRUE(runsOn(pg, select));
+    EXPECT_EQ(openShown("Mixed" + n), "SELECT \"CamelCol\",plain FROM \"Mixed" + n + "\"");
+    EXPECT_TRUE(runsOn(pg, select));
+    runsOn(pg, "DROP SCHEMA " + schema + " CASCADE");
+    runsOn(pg, "DROP TABLE \"Mixed" + n + "\"");
+}
+
+TEST(CatalogScopes, MariaDbTablesOfAnotherDatabaseOpen) {
+    const DataSourceCase& maria = mariaDbCase();
+    const QString n = uniqueSuffix();
+    const QString database = "other_" + n;
+    for (const QString& sql : {"CREATE DATABASE " + database, "CREATE TABLE " + database + ".t_" + n + " (c1 INTEGER)"})
+        ASSERT_TRUE(runsOn(maria, sql)) << sql.toStdString();
+
+    AppFixture f;
+    QString select;
+    f.state().newTableSheet = [&]() -> runtime::Window* {
+        select = f.state().gs_sqlselect;
+        auto* sheet = new runtime::Window;
+        sheet->Resize(2661, 1225);
+        return sheet;
+    };
+    f.menu().m_file.m_connect->Clicked();
+    WConnect* dialog = f.state().w_connect;
+    dialog->lb_dsn->setCurrentItem(dialog->lb_dsn->findItems(maria.dsn, Qt::MatchExactly).front());
+    const testenv::Login login = maria.login();
+    dialog->sle_uid->setText(QString::fromStdString(login.uid));
+    dialog->sle_pwd->setText(QString::fromStdString(login.pwd));
+    dialog->cb_connect->click();
+    WTable* picker = f.state().w_table;
+    ASSERT_NE(picker, nullptr);
+    const auto hits = picker->lb_table->findItems(database + ".t_" + n, Qt::MatchExactly);
+    ASSERT_EQ(hits.size(), 1);
+    picker->lb_table->setCurrentItem(hits.front());
+    picker->cb_open->click();
+    EXPECT_EQ(select, "SELECT c1 FROM " + database + ".t_" + n);
+    EXPECT_TRUE(runsOn(maria, select));
+    runsOn(maria, "DROP DATABASE " + database);
+}
+
+}  // namespace

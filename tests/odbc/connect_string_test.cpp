@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include "catalog_fixture.h"
+#include "grid/transaction.h"
+#include "odbc/core/connect_string.h"
+
+namespace {
+
+struct ValueCase {
+    const char* typed;
+    const char* inString;
+};
+
+class TypedValue : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(TypedValue, IsBracedWheneverItCouldChangeTheConnection) {
+    EXPECT_EQ(odbc::connectValue(GetParam().typed), GetParam().inString);
+    // Whatever was typed comes back out of the string unchanged, as the one attribute it was.
+    const std::string connect = "DSN=x;PWD=" + odbc::connectValue(GetParam().typed) + ";UID=u;";
+    EXPECT_EQ(odbc::connectAttribute(connect, "PWD").value_or("<missing>"), GetParam().typed);
+    EXPECT_EQ(odbc::connectAttribute(connect, "UID").value_or("<missing>"), "u");
+    EXPECT_FALSE(odbc::connectAttribute(connect, "DRIVER").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedValue, ::testing::Values(
+    ValueCase{"secret", "secret"},
+    ValueCase{"", ""},
+    ValueCase{"x;DRIVER=SQLite3", "{x;DRIVER=SQLite3}"},
+    ValueCase{"two words", "{two words}"},
+    ValueCase{"a}b", "{a}}b}"},
+    ValueCase{"{braced}", "{{braced}}}"},
+    ValueCase{"it's", "{it's}"},
+    ValueCase{"k=v", "{k=v}"},
+    ValueCase{"p\xC3\xA4ss", "p\xC3\xA4ss"}));
+
+TEST(DataSourceName, KeepsBlanksAsTheyAreForDriversThatLookItUpLiterally) {
+    EXPECT_EQ(odbc::connectValue("Marvolent Demo", odbc::kDsnSpecials), "Marvolent Demo");
+    EXPECT_EQ(odbc::connectValue("odd;name", odbc::kDsnSpecials), "{odd;name}");
+}
+
+TEST(ConnectParameters, TheConnectStringIsReadOutOfItsQuotes) {
+    struct Case {
+        const char* dbparm;
+        std::optional<QString> expected;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"Connectstring='DSN=a;UID=b;PWD=c;'", "DSN=a;UID=b;PWD=c;"},
+             {"ConnectString = 'DSN=a;PWD={it's};'", "DSN=a;PWD={it's};"},
+             {"Connectstring='DSN=a;PWD={x}}';y};'", "DSN=a;PWD={x}}';y};"},
+             {"Connectstring='DSN=a", std::nullopt},
+             {"DSN=a;UID=b", std::nullopt},
+             {"", std::nullopt}}) {
+        EXPECT_EQ(grid::connectStringOf(c.dbparm), c.expected) << c.dbparm;
+    }
+}
+
+TEST(ConnectParameters, APasswordCannotSwitchTheDriver) {
+    const testenv::Login login = postgresCase().login();
+    grid::Transaction sqlca;
+    sqlca.DBMS = "ODBC";
+    const std::string evil = "x;DRIVER=SQLite3;Database=/tmp/marvolent-evil.db";
+    sqlca.DBParm = QString::fromStdString("Connectstring='DSN=" + odbc::connectValue(postgresCase().dsn, odbc::kDsnSpecials) +
+                                          ";UID=" + odbc::connectValue(login.uid) + ";PWD=" +
+                                          odbc::connectValue(evil) + ";'");
+    EXPECT_EQ(sqlca.Connect(), -1);
+    EXPECT_FALSE(sqlca.connected());
+    EXPECT_TRUE(sqlca.SQLErrText.contains("password authentication failed")) << sqlca.SQLErrText.toStdString();
+    EXPECT_FALSE(sqlca.SQLErrText.contains("marvolent-evil")) << "the password is not echoed";
+
+    // The same login with the right password connects: the braces reach the driver intact.
+    sqlca.DBParm = QString::fromStdString("Connectstring='DSN=" + odbc::connectValue(postgresCase().dsn, odbc::kDsnSpecials) +
+                                          ";UID=" + odbc::connectValue(login.uid) + ";PWD={" + login.pwd + "};'");
+    EXPECT_EQ(sqlca.Connect(), 0) << sqlca.SQLErrText.toStdString();
+    EXPECT_EQ(sqlca.Disconnect(), 0);
+}
+
+}  // namespace
