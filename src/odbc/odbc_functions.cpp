@@ -1,5 +1,9 @@
 #include "odbc_functions.h"
 
+#include <algorithm>
+
+#include "odbc/core/connect_string.h"
+
 namespace {
 
 std::optional<std::string> utf8(const std::optional<QString>& text) {
@@ -79,7 +83,16 @@ int OdbcFunctions::SQLAllocConnect() {
 int OdbcFunctions::SQLConnect(const QString& szdsn, const QString& szuid, const QString& szpwd) {
     if (!hdbc())
         return record(odbc::Result::noHandle("connection"));
-    return record(dbc_->connect(szdsn.toStdString(), szuid.toStdString(), szpwd.toStdString()));
+    const std::string dsn = szdsn.toStdString();
+    // The same login as a connection string, so the login timeout reaches every driver (see
+    // withLoginTimeout). Names the driver manager can only find in their one-byte form keep the
+    // plain connect call.
+    const bool ascii = std::all_of(dsn.begin(), dsn.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii || dsn.find_first_of(odbc::kDsnSpecials) != std::string::npos)
+        return record(dbc_->connect(dsn, szuid.toStdString(), szpwd.toStdString()));
+    const std::string connectString = "DSN=" + dsn + ";UID=" + odbc::connectValue(szuid.toStdString()) +
+                                      ";PWD=" + odbc::connectValue(szpwd.toStdString()) + ";";
+    return record(dbc_->driverConnect(odbc::withLoginTimeout(connectString, kLoginTimeoutSeconds)));
 }
 
 int OdbcFunctions::SQLDisconnect() {

@@ -80,4 +80,12 @@ std::optional<std::string> connectAttribute(std::string_view text, std::string_v
     return std::nullopt;
 }
 
+std::string withLoginTimeout(std::string connectString, int seconds) {
+    if (connectAttribute(connectString, "CONN_TIMEOUT"))
+        return connectString;
+    if (!connectString.empty() && connectString.back() != ';')
+        connectString += ';';
+    return connectString + "CONN_TIMEOUT=" + std::to_string(seconds) + ";";
+}
+
 }  // namespace odbc

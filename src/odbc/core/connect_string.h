@@ -20,4 +20,10 @@ std::string connectValue(std::string_view value, std::string_view specials = kTy
 // undone; nullopt when the attribute is absent or the string is malformed.
 std::optional<std::string> connectAttribute(std::string_view connectString, std::string_view key);
 
+// The connection string with a login timeout the drivers honour. SQL_ATTR_LOGIN_TIMEOUT is set as
+// well, but MariaDB Connector/ODBC ignores it and waits forever on a server that accepts and never
+// answers; its own CONN_TIMEOUT keyword works, and the other drivers pass it over. A timeout the string
+// already names is kept.
+std::string withLoginTimeout(std::string connectString, int seconds);
+
 }  // namespace odbc
