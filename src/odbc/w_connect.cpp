@@ -94,7 +94,7 @@ WConnect::WConnect(AppState& state) : state_(state) {
     connect(lb_dsn, &QListWidget::itemSelectionChanged, this, &WConnect::selectionChanged);
     connect(cb_connect, &QPushButton::clicked, this, &WConnect::connectClicked);
     connect(cb_cancel, &QPushButton::clicked, this, &WConnect::cancelClicked);
-    Resize(2100, 1100);
+    Resize(2100, 1050);
 }
 
 WConnect::~WConnect() = default;
@@ -128,6 +128,8 @@ void WConnect::openStep() {
             lb_dsn->AddItem(ls_dsn);
     }
     state_.m_utama->m_file.m_connect->setEnabled(false);
+    // The list is first in the tab order: a keyboard user starts there.
+    lb_dsn->setFocus();
     if (lb_dsn->TotalItems() == 0)
         state_.dialogs.messageBox({QStringLiteral("Marvolent"),
                                    QStringLiteral("Run ODBC Administrator to create Data Source Name\n"

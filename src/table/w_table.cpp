@@ -74,7 +74,7 @@ WTable::WTable(AppState& state) : state_(state) {
 
     connect(cb_open, &QPushButton::clicked, this, &WTable::openClicked);
     connect(cb_cancel, &QPushButton::clicked, this, [this] { Close(); });
-    Resize(1900, 1300);
+    Resize(1850, 1150);
 }
 
 WTable::~WTable() = default;

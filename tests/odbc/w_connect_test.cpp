@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +112,40 @@ TEST_F(ConnectDialog, ARefusedLoginIsReportedAndTheDialogStays) {
     EXPECT_TRUE(boxes[0].text.contains("password authentication failed")) << boxes[0].text.toStdString();
     EXPECT_EQ(f.state().w_connect, dialog);
     EXPECT_EQ(f.state().w_table, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConnectFromKeyboard, TypingTheNameThenEnterConnects) {
+    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, {"CREATE TABLE IF NOT EXISTS keyed(a INTEGER)"}));
+    AppFixture f;
+    f.frame().activateWindow();
+    QTest::qWaitForWindowActive(&f.frame());
+    f.menu().m_file.m_connect->Clicked();
+    WConnect* dialog = f.state().w_connect;
+    ASSERT_NE(dialog, nullptr);
+    QTest::qWait(20);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->lb_dsn);
+    // A key in the list picks a data source and the focus moves on to the user id; Enter connects.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    ASSERT_EQ(dialog->lb_dsn->SelectedItem(), testenv::kSqliteDsn) << "the first test data source";
+    EXPECT_EQ(QApplication::focusWidget(), dialog->sle_uid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_NE(f.state().w_table, nullptr);
+    EXPECT_EQ(f.state().w_table->lb_table->findItems("keyed", Qt::MatchExactly).size(), 1);
+}
+
+TEST(ConnectDialogList, ADataSourceWithALongNameIsListedWholeAndTheListGoesOn) {
+    const std::string longName = "Marvolent Long " + std::string(120, 'n');
+    testenv::ScopedDsn dsn(longName, {{"Driver", testenv::kSqliteDriver}, {"Database", "/nonexistent"}});
+    testenv::ScopedDsn after("Marvolent Zz After", {{"Driver", testenv::kSqliteDriver}, {"Database", "/nonexistent"}});
+    AppFixture f;
+    f.menu().m_file.m_connect->Clicked();
+    WConnect* dialog = f.state().w_connect;
+    EXPECT_EQ(dialog->lb_dsn->findItems(QString::fromStdString(longName), Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(dialog->lb_dsn->findItems("Marvolent Zz After", Qt::MatchExactly).size(), 1);
 }
 
 }  // namespace
