@@ -128,8 +128,9 @@ TEST(ConnectFromKeyboard, TypingTheNameThenEnterConnects) {
     ASSERT_NE(dialog, nullptr);
     QTest::qWait(20);
     ASSERT_EQ(QApplication::focusWidget(), dialog->lb_dsn);
-    // A key in the list picks a data source and the focus moves on to the user id; Enter connects.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    // Space in the list picks the data source under the cursor, the focus moves on to the user id, and
+    // Enter connects.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_EQ(dialog->lb_dsn->SelectedItem(), testenv::kSqliteDsn) << "the first test data source";
     EXPECT_EQ(QApplication::focusWidget(), dialog->sle_uid);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
