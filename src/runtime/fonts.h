@@ -13,5 +13,8 @@ QFont designFont(const QString& face, int points, int weight = QFont::Normal);
 QFont windowFont();
 // Gives a window its designed background colour.
 void setBackground(QWidget* widget, const QColor& colour);
+// Gives an entry field or list its designed colour (through the palette: a style sheet would re-polish
+// the whole window).
+void setFieldColour(QWidget* widget, const QColor& colour);
 
 }  // namespace runtime

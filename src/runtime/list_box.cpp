@@ -13,6 +13,11 @@ int ListBox::AddItem(const QString& text) {
     return count();
 }
 
+int ListBox::AddItems(const QStringList& texts) {
+    addItems(texts);
+    return count();
+}
+
 int ListBox::DeleteItem(int index) {
     if (index < 1 || index > count())
         return -1;

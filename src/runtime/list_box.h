@@ -12,6 +12,8 @@ public:
 
     // Appends an entry; returns its index.
     int AddItem(const QString& text);
+    // Appends many entries at once, as one change of the list.
+    int AddItems(const QStringList& texts);
     int DeleteItem(int index);
     int TotalItems() const;
     QString SelectedItem() const;

@@ -52,7 +52,7 @@ WTable::WTable(AppState& state) : state_(state) {
     gb_1 = named(new QGroupBox(QStringLiteral("Style"), this), "gb_1", QStringLiteral("Style"));
     rb_grid->setChecked(true);
     st_1->setBuddy(lb_table);
-    lb_table->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
+    runtime::setFieldColour(lb_table, Qt::white);
 
     auto* styleBox = new QVBoxLayout(gb_1);
     styleBox->addWidget(rb_grid);
@@ -82,10 +82,10 @@ WTable::~WTable() = default;
 void WTable::listTables(const QList<TableEntry>& entries, const CatalogScope& scope) {
     scope_ = scope;
     const QStringList names = displayNames(entries, scope);
-    for (qsizetype i = 0; i < entries.size(); ++i) {
+    entries_.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
         entries_.insert(names[i], entries[i]);
-        lb_table->AddItem(names[i]);
-    }
+    lb_table->AddItems(names);
 }
 
 TableEntry WTable::entryFor(const QString& shownName) const {
