@@ -5,7 +5,6 @@
 #include "odbc/core/connect_string.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/environment.h"
-#include "odbc/core/identifier_rules.h"
 
 namespace grid {
 
@@ -54,7 +53,6 @@ std::optional<QString> connectStringOf(const QString& dbparm) {
 Transaction::Transaction() = default;
 
 Transaction::~Transaction() {
-    rules_.reset();
     connection_.reset();
     env_.reset();
 }
@@ -78,8 +76,6 @@ void Transaction::fail(const QString& state, const QString& text, long native) {
 }
 
 int Transaction::Connect() {
-    if (refuseWhenBusy())
-        return -1;
     if (connected()) {
         fail(QStringLiteral("08002"), QStringLiteral("The transaction object is already connected."));
         return -1;
@@ -124,16 +120,11 @@ int Transaction::Connect() {
         return -1;
     }
     connection_ = std::move(connection);
-    rules_.reset();
-    traits_.reset();
-    pendingChanges_ = false;
     succeed();
     return 0;
 }
 
 int Transaction::Disconnect() {
-    if (refuseWhenBusy())
-        return -1;
     if (!connected()) {
         fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return -1;
@@ -143,9 +134,6 @@ int Transaction::Disconnect() {
     const odbc::Result r = connection_->disconnect();
     connection_.reset();
     env_.reset();
-    rules_.reset();
-    traits_.reset();
-    pendingChanges_ = false;
     if (!r.ok()) {
         fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
         return -1;
@@ -155,113 +143,31 @@ int Transaction::Disconnect() {
 }
 
 int Transaction::Commit() {
-    if (refuseWhenBusy())
-        return -1;
     if (!connected()) {
         fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return -1;
     }
     const odbc::Result r = connection_->commit();
     if (!r.ok()) {
-        report(r);
+        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
         return -1;
     }
-    pendingChanges_ = false;
     succeed();
     return 0;
 }
 
 int Transaction::Rollback() {
-    if (refuseWhenBusy())
-        return -1;
     if (!connected()) {
         fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return -1;
     }
     const odbc::Result r = connection_->rollback();
     if (!r.ok()) {
-        report(r);
+        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
         return -1;
     }
-    pendingChanges_ = false;
     succeed();
     return 0;
-}
-
-bool Transaction::refuseWhenBusy() {
-    if (!busy_)
-        return false;
-    fail(QStringLiteral("HY010"), QStringLiteral("The transaction object is busy: a retrieval is using its connection."));
-    return true;
-}
-
-bool Transaction::acquire(QString& whyNot) {
-    if (!connected()) {
-        whyNot = QStringLiteral("The transaction object is not connected.");
-        return false;
-    }
-    if (busy_) {
-        whyNot = QStringLiteral("The transaction object is busy: another retrieval is using its connection.");
-        return false;
-    }
-    busy_ = true;
-    return true;
-}
-
-void Transaction::release() { busy_ = false; }
-
-void Transaction::noteChanges() {
-    if (!AutoCommit)
-        pendingChanges_ = true;
-}
-
-void Transaction::endReadTransaction() {
-    if (AutoCommit || pendingChanges_ || busy_ || !connected())
-        return;
-    // Nothing was written, so ending the transaction either way gives up only its locks and snapshot.
-    connection_->rollback();
-}
-
-const DriverTraits& Transaction::traits() {
-    static const DriverTraits unknown;
-    if (!connected() || busy_)
-        return traits_ ? *traits_ : unknown;
-    if (!traits_) {
-        DriverTraits t;
-        {
-            SQLUINTEGER extensions = 0;
-            if (connection_->getInfo(SQL_GETDATA_EXTENSIONS, extensions).ok()) {
-                t.getDataOnBound = (extensions & SQL_GD_BOUND) != 0;
-                t.getDataInBlocks = t.getDataOnBound && (extensions & SQL_GD_BLOCK) != 0;
-            }
-            SQLUINTEGER schemaUsage = 0;
-            t.schemas = !connection_->getInfo(SQL_SCHEMA_USAGE, schemaUsage).ok() || schemaUsage != 0;
-            SQLUSMALLINT identifierCase = 0;
-            if (connection_->getInfo(SQL_IDENTIFIER_CASE, identifierCase).ok())
-                t.identifierCase = identifierCase;
-            std::string name;
-            if (connection_->getInfo(SQL_DBMS_NAME, name).ok())
-                t.dbmsName = QString::fromStdString(name);
-        }
-        traits_ = t;
-    }
-    return *traits_;
-}
-
-const odbc::IdentifierRules& Transaction::identifierRules() {
-    static const odbc::IdentifierRules plain;
-    if (!rules_ && connected() && !busy_)
-        rules_ = std::make_unique<odbc::IdentifierRules>(odbc::IdentifierRules::of(*connection_));
-    return rules_ ? *rules_ : plain;
-}
-
-void Transaction::report(const odbc::Result& result) {
-    if (result.ok()) {
-        succeed();
-        return;
-    }
-    fail(QString::fromStdString(result.sqlstate()), QString::fromStdString(result.message()),
-         result.diagnostics.empty() ? 0 : result.diagnostics.front().nativeError);
 }
 
 }  // namespace grid
