@@ -129,9 +129,10 @@ TEST_P(CatalogOnDriver, ALongTableNameIsListedWholeAndOpens) {
     exec({"DROP TABLE " + q + name + q, "DROP TABLE after_" + n});
 }
 
-TEST_P(CatalogOnDriver, ARefusedLoginIsReportedWithTheDriversState) {
-    if (source.dsn == std::string(testenv::kSqliteDsn))
-        GTEST_SKIP() << "SQLite has no login to refuse";
+// SQLite has no login to refuse.
+class LoginOnServer : public CatalogOnDriver {};
+
+TEST_P(LoginOnServer, ARefusedLoginIsReportedWithTheDriversState) {
     login.pwd = "not the password;DRIVER=SQLite3";
     connect();
     const auto boxes = f.dialogs.messageBoxes();
@@ -144,6 +145,8 @@ TEST_P(CatalogOnDriver, ARefusedLoginIsReportedWithTheDriversState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, CatalogOnDriver, ::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
+                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Servers, LoginOnServer, ::testing::Values(postgresCase(), mariaDbCase()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Tables outside the current schema (PostgreSQL) or database (MariaDB) are listed qualified and open.
