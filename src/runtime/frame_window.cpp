@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "layout_units.h"
 #include "menu_binder.h"
@@ -74,6 +75,9 @@ int FrameWindow::OpenSheet(Window* sheet, int menuPosition, Arrangement arrangem
     }
     open_.append({sheet, menuPosition});
     connect(sheet, &Window::windowClosed, this, [this, sheet] { forget(sheet); });
+    connect(sheet, &Window::closeRefused, this, [this](bool deferred) {
+        closeWhenSheetCloses_ = deferred && (closingSheets_ || closeWhenSheetCloses_);
+    });
     connect(sheet, &QObject::destroyed, this, [this, sheet] { forget(sheet); });
 
     const SheetStyle& style = sheet->sheetStyle();
@@ -131,6 +135,10 @@ void FrameWindow::forget(Window* sheet) {
     }
     if (lastActive_ == sheet)
         lastActive_ = nullptr;
+    if (closeWhenSheetCloses_) {
+        closeWhenSheetCloses_ = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
     // The sheet that takes over is activated as soon as the closed one is gone.
     if (QMdiSubWindow* next = mdi_->currentSubWindow(); next && next->widget() != sheet)
         activated(next);
@@ -193,11 +201,15 @@ bool FrameWindow::closeSheets() {
     // Last opened first: a table picker is opened before the tables it lists, so it is asked last and
     // never refuses because of sheets that are about to close.
     QList<Window*> list = sheets();
+    closingSheets_ = true;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         QPointer<Window> sheet = *it;
-        if (sheet && !sheet->Close())
+        if (sheet && !sheet->Close()) {
+            closingSheets_ = false;
             return false;
+        }
     }
+    closingSheets_ = false;
     return true;
 }
 

@@ -72,6 +72,10 @@ private:
     };
     QList<OpenSheetEntry> open_;
     QPointer<Window> lastActive_;
+    // The frame was asked to close while a sheet could not close yet; it tries again when that
+    // sheet has closed, and gives up when a sheet refuses for good.
+    bool closingSheets_ = false;
+    bool closeWhenSheetCloses_ = false;
     UnitGeometry units_;
 };
 

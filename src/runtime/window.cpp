@@ -4,6 +4,8 @@
 #include <QMdiSubWindow>
 #include <QResizeEvent>
 
+#include <utility>
+
 #include "layout_units.h"
 
 namespace runtime {
@@ -96,7 +98,9 @@ void Window::closeEvent(QCloseEvent* event) {
     const int keep = closeQueryStep();
     closing_ = false;
     if (keep == 1) {
+        const bool deferred = std::exchange(closeDeferred_, false);
         event->ignore();
+        emit closeRefused(deferred);
         return;
     }
     timer_.stop();

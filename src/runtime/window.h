@@ -58,6 +58,9 @@ public:
 
     // Closes through closequery and close; false when the window refused.
     bool Close();
+    // Called from closequery when the window refuses only until it is idle again, and then closes
+    // itself: whoever asked may wait for that close.
+    void deferClose() { closeDeferred_ = true; }
     bool isSheet() const { return sheetFrame_ != nullptr; }
     QMdiSubWindow* sheetFrame() const { return sheetFrame_; }
     FrameWindow* frame() const { return frame_; }
@@ -74,6 +77,8 @@ public:
 signals:
     // After the close step, once the window is certain to close.
     void windowClosed();
+    // Closequery kept the window open; deferred when it will close by itself once idle.
+    void closeRefused(bool deferred);
 
 protected:
     void addUserEvent(const QString& name, UserEventHandler handler);
@@ -92,6 +97,7 @@ private:
     QPointer<QMdiSubWindow> sheetFrame_;
     FrameWindow* frame_ = nullptr;
     bool closing_ = false;
+    bool closeDeferred_ = false;
     bool closed_ = false;
 };
 

@@ -102,6 +102,7 @@ void WTable::openStep() {
         item->setToolbaritemvisible(true);
     for (runtime::MenuItem* item : m.tableButtons())
         item->setToolbaritembarindex(2);
+    lb_table->setFocus();  // first in the tab order
 }
 
 void WTable::activateStep() {
