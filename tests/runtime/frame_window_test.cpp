@@ -135,3 +135,46 @@ TEST_F(FrameTest, TheTimerFiresTheTimerStepUntilStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sheet that is busy when first asked to close: it defers, and closes itself once idle.
+class BusySheet : public runtime::Window {
+public:
+    BusySheet() { Resize(2661, 1225); }
+    int closeQueryStep() override {
+        if (busy) {
+            deferClose();
+            return 1;
+        }
+        return 0;
+    }
+    bool busy = true;
+};
+
+TEST(FrameClose, WaitsForASheetThatClosesOnceIdleAndThenCloses) {
+    runtime::FrameWindow frame;
+    frame.show();
+    auto* sheet = new BusySheet;
+    frame.OpenSheet(sheet, 4);
+    EXPECT_FALSE(frame.close());
+    EXPECT_TRUE(frame.isVisible());
+    sheet->busy = false;
+    sheet->Close();
+    QTest::qWaitFor([&] { return !frame.isVisible(); }, 1000);
+    EXPECT_FALSE(frame.isVisible());
+}
+
+TEST(FrameClose, ASheetClosingLaterOnItsOwnDoesNotCloseTheFrame) {
+    runtime::FrameWindow frame;
+    frame.show();
+    auto* sheet = new BusySheet;
+    frame.OpenSheet(sheet, 4);
+    sheet->Close();  // deferred, but nobody asked the frame to close
+    sheet->busy = false;
+    sheet->Close();
+    QTest::qWait(20);
+    EXPECT_TRUE(frame.isVisible());
+}
+
+}  // namespace
