@@ -13,6 +13,7 @@ MARVOLENT_DEBIAN_PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick poppler-utils
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation valgrind
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream man-db
 )
 
 marvolent_log() { printf 'marvolent: %s\n' "$*" >&2; }

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
         std::setlocale(LC_CTYPE, "C.UTF-8");
     QApplication qapp(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Marvolent"));
+    // Lets a Wayland desktop match the window to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.marvolent.Marvolent"));
     QApplication::setApplicationVersion(QStringLiteral(MARVOLENT_VERSION));
     runtime::QtDialogs dialogs;
     Kolvantis app(dialogs);

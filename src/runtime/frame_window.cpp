@@ -74,7 +74,13 @@ int FrameWindow::OpenSheet(Window* sheet, int menuPosition, Arrangement arrangem
         return -1;
     }
     open_.append({sheet, menuPosition});
-    connect(sheet, &Window::windowClosed, this, [this, sheet] { forget(sheet); });
+    connect(sheet, &Window::windowClosed, this, [this, sheet, sub] {
+        // Out of the client area at once, not at its deferred deletion: the area would otherwise pick
+        // a new active sheet of its own then, long after the user's choice.
+        if (mdi_->subWindowList().contains(sub))
+            mdi_->removeSubWindow(sub);
+        forget(sheet);
+    });
     connect(sheet, &Window::closeRefused, this, [this](bool deferred) {
         closeWhenSheetCloses_ = deferred && (closingSheets_ || closeWhenSheetCloses_);
     });
@@ -105,6 +111,16 @@ int FrameWindow::OpenSheet(Window* sheet, int menuPosition, Arrangement arrangem
         return -1;
     sub->show();
     mdi_->setActiveSubWindow(sub);
+    // The keyboard goes to the new sheet. Left with the sheet before, the focus would hand activation
+    // back to it the moment the frame next becomes the active window.
+    QWidget* target = sheet->focusWidget();
+    for (QWidget* child : sheet->findChildren<QWidget*>()) {
+        if (target)
+            break;
+        if (child->focusPolicy() != Qt::NoFocus && child->isEnabled() && child->isVisibleTo(sheet))
+            target = child;
+    }
+    (target ? target : static_cast<QWidget*>(sub))->setFocus(Qt::OtherFocusReason);
     if (lastActive_ != sheet)
         activated(sub);
     if (arrangement == Arrangement::Tile)
