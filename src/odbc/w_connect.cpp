@@ -2,8 +2,6 @@
 
 #include <QGridLayout>
 
-#include <future>
-
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,32 +38,6 @@ QString trimBlanks(const QString& text) {
         --end;
     return text.mid(start, end - start);
 }
-
-// Connects a transaction object on a thread of its own; unless joined, it is disconnected again when
-// this goes out of scope.
-class ParallelConnect {
-public:
-    explicit ParallelConnect(grid::Transaction& sqlca)
-        : sqlca_(sqlca), done_(std::async(std::launch::async, [&sqlca] { return sqlca.Connect(); })) {}
-    ~ParallelConnect() {
-        if (joined_)
-            return;
-        done_.wait();
-        if (sqlca_.connected())
-            sqlca_.Disconnect();
-    }
-    ParallelConnect(const ParallelConnect&) = delete;
-    ParallelConnect& operator=(const ParallelConnect&) = delete;
-    int join() {
-        joined_ = true;
-        return done_.get();
-    }
-
-private:
-    grid::Transaction& sqlca_;
-    std::future<int> done_;
-    bool joined_ = false;
-};
 
 QString connectValue(const QString& value, std::string_view specials = odbc::kTypedValueSpecials) {
     return QString::fromStdString(odbc::connectValue(value.toStdString(), specials));
@@ -195,17 +167,6 @@ void WConnect::connectClicked() {
     if (odbc.SQLConnect(state_.gs_dsn, state_.gs_uid, state_.gs_pwd) < 0)
         return f_sqlerror(state_, QStringLiteral("SQLConnect"));
 
-    // The login works: the transaction object connects on a thread of its own while the catalog is
-    // read, and is joined before its result is looked at. A handler that ends early leaves it
-    // disconnected, as if it had never been asked.
-    grid::Transaction& sqlca = state_.SQLCA;
-    sqlca.DBMS = QStringLiteral("ODBC");
-    sqlca.AutoCommit = false;
-    // Typed values are quoted so that none can add or change an attribute of the connection.
-    sqlca.DBParm = QStringLiteral("Connectstring='DSN=") + connectValue(state_.gs_dsn, odbc::kDsnSpecials) +
-                   QStringLiteral(";UID=") + connectValue(state_.gs_uid) + QStringLiteral(";PWD=") +
-                   connectValue(state_.gs_pwd) + QStringLiteral(";'");
-    ParallelConnect sqlcaConnect(sqlca);
 
     if (odbc.SQLAllocStmt() < 0)
         return f_sqlerror(state_, QStringLiteral("SQLAllocStmt"));
@@ -250,7 +211,14 @@ void WConnect::connectClicked() {
     odbc.SQLDisconnect();
     Close();
 
-    sqlcaConnect.join();
+    grid::Transaction& sqlca = state_.SQLCA;
+    sqlca.DBMS = QStringLiteral("ODBC");
+    sqlca.AutoCommit = false;
+    // Typed values are quoted so that none can add or change an attribute of the connection.
+    sqlca.DBParm = QStringLiteral("Connectstring='DSN=") + connectValue(state_.gs_dsn, odbc::kDsnSpecials) +
+                   QStringLiteral(";UID=") + connectValue(state_.gs_uid) + QStringLiteral(";PWD=") +
+                   connectValue(state_.gs_pwd) + QStringLiteral(";'");
+    sqlca.Connect();
     if (sqlca.SQLCode != 0)
         state_.dialogs.messageBox({QStringLiteral("Error"), QStringLiteral("Failed connect to Database, ") + sqlca.SQLErrText,
                                    runtime::MessageIcon::StopSign});
