@@ -23,10 +23,11 @@ struct ProbeSheet : runtime::Window {
     QString select;
 };
 
-class CatalogOnDriver : public ::testing::TestWithParam<DataSourceCase> {
+// One session of the program on one data source: connect through the dialog, open from the picker.
+class CatalogSession : public ::testing::Test {
 protected:
+    explicit CatalogSession(const DataSourceCase& s) : source(s) {}
     void SetUp() override {
-        source = GetParam();
         login = source.login();
         f.state().newTableSheet = [this]() -> runtime::Window* {
             auto* sheet = new ProbeSheet(f.state());
@@ -78,6 +79,11 @@ protected:
     AppFixture f;
     QList<ProbeSheet*> opened;
     const QString n = uniqueSuffix();
+};
+
+class CatalogOnDriver : public CatalogSession, public ::testing::WithParamInterface<DataSourceCase> {
+protected:
+    CatalogOnDriver() : CatalogSession(GetParam()) {}
 };
 
 TEST_P(CatalogOnDriver, ThePickerListsTablesAndViewsAndIsTitledWithUserAndDatabase) {
@@ -150,80 +156,37 @@ INSTANTIATE_TEST_SUITE_P(Servers, LoginOnServer, ::testing::Values(postgresCase(
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Tables outside the current schema (PostgreSQL) or database (MariaDB) are listed qualified and open.
-TEST(CatalogScopes, PostgresTablesOfAnotherSchemaOpen) {
-    const DataSourceCase& pg = postgresCase();
-    const QString n = uniqueSuffix();
+struct PostgresSession : CatalogSession {
+    PostgresSession() : CatalogSession(postgresCase()) {}
+};
+struct MariaDbSession : CatalogSession {
+    MariaDbSession() : CatalogSession(mariaDbCase()) {}
+};
+
+TEST_F(PostgresSession, TablesOfAnotherSchemaAndMixedCaseNamesOpen) {
     const QString schema = "other_" + n;
-    for (const QString& sql : {"CREATE SCHEMA " + schema, "CREATE TABLE " + schema + ".t_" + n + " (c1 INTEGER)",
-                               "CREATE TABLE \"Mixed" + n + "\" (\"CamelCol\" INTEGER, plain INTEGER)"})
-        ASSERT_TRUE(runsOn(pg, sql)) << sql.toStdString();
-
-    AppFixture f;
-    QString select;
-    f.state().newTableSheet = [&]() -> runtime::Window* {
-        select = f.state().gs_sqlselect;
-        auto* sheet = new runtime::Window;
-        sheet->Resize(2661, 1225);
-        return sheet;
-    };
-    f.menu().m_file.m_connect->Clicked();
-    WConnect* dialog = f.state().w_connect;
-    dialog->lb_dsn->setCurrentItem(dialog->lb_dsn->findItems(pg.dsn, Qt::MatchExactly).front());
-    const testenv::Login login = pg.login();
-    dialog->sle_uid->setText(QString::fromStdString(login.uid));
-    dialog->sle_pwd->setText(QString::fromStdString(login.pwd));
-    dialog->cb_connect->click();
-    WTable* picker = f.state().w_table;
+    exec({"CREATE SCHEMA " + schema, "CREATE TABLE " + schema + ".t_" + n + " (c1 INTEGER)",
+          "CREATE TABLE \"Mixed" + n + "\" (\"CamelCol\" INTEGER, plain INTEGER)"});
+    WTable* picker = connect();
     ASSERT_NE(picker, nullptr);
-
-    const auto openShown = [&](const QString& shown) {
-        const auto hits = picker->lb_table->findItems(shown, Qt::MatchExactly);
-        EXPECT_EQ(hits.size(), 1) << shown.toStdString();
-        if (hits.isEmpty())
-            return QString();
-        picker->lb_table->setCurrentItem(hits.front());
-        picker->cb_open->click();
-        return select;
-    };
-    EXPECT_EQ(openShown(schema + ".t_" + n), "SELECT c1 FROM " + schema + ".t_" + n);
-    EXPECT_TRUE(runsOn(pg, select));
-    EXPECT_EQ(openShown("Mixed" + n), "SELECT \"CamelCol\",plain FROM \"Mixed" + n + "\"");
-    EXPECT_TRUE(runsOn(pg, select));
-    runsOn(pg, "DROP SCHEMA " + schema + " CASCADE");
-    runsOn(pg, "DROP TABLE \"Mixed" + n + "\"");
+    const QString other = open(picker, schema + ".t_" + n);
+    EXPECT_EQ(other, "SELECT c1 FROM " + schema + ".t_" + n);
+    expectRuns(other);
+    const QString mixed = open(picker, "Mixed" + n);
+    EXPECT_EQ(mixed, "SELECT \"CamelCol\",plain FROM \"Mixed" + n + "\"");
+    expectRuns(mixed);
+    exec({"DROP SCHEMA " + schema + " CASCADE", "DROP TABLE \"Mixed" + n + "\""});
 }
 
-TEST(CatalogScopes, MariaDbTablesOfAnotherDatabaseOpen) {
-    const DataSourceCase& maria = mariaDbCase();
-    const QString n = uniqueSuffix();
+TEST_F(MariaDbSession, TablesOfAnotherDatabaseOpen) {
     const QString database = "other_" + n;
-    for (const QString& sql : {"CREATE DATABASE " + database, "CREATE TABLE " + database + ".t_" + n + " (c1 INTEGER)"})
-        ASSERT_TRUE(runsOn(maria, sql)) << sql.toStdString();
-
-    AppFixture f;
-    QString select;
-    f.state().newTableSheet = [&]() -> runtime::Window* {
-        select = f.state().gs_sqlselect;
-        auto* sheet = new runtime::Window;
-        sheet->Resize(2661, 1225);
-        return sheet;
-    };
-    f.menu().m_file.m_connect->Clicked();
-    WConnect* dialog = f.state().w_connect;
-    dialog->lb_dsn->setCurrentItem(dialog->lb_dsn->findItems(maria.dsn, Qt::MatchExactly).front());
-    const testenv::Login login = maria.login();
-    dialog->sle_uid->setText(QString::fromStdString(login.uid));
-    dialog->sle_pwd->setText(QString::fromStdString(login.pwd));
-    dialog->cb_connect->click();
-    WTable* picker = f.state().w_table;
+    exec({"CREATE DATABASE " + database, "CREATE TABLE " + database + ".t_" + n + " (c1 INTEGER)"});
+    WTable* picker = connect();
     ASSERT_NE(picker, nullptr);
-    const auto hits = picker->lb_table->findItems(database + ".t_" + n, Qt::MatchExactly);
-    ASSERT_EQ(hits.size(), 1);
-    picker->lb_table->setCurrentItem(hits.front());
-    picker->cb_open->click();
+    const QString select = open(picker, database + ".t_" + n);
     EXPECT_EQ(select, "SELECT c1 FROM " + database + ".t_" + n);
-    EXPECT_TRUE(runsOn(maria, select));
-    runsOn(maria, "DROP DATABASE " + database);
+    expectRuns(select);
+    exec({"DROP DATABASE " + database});
 }
 
 }  // namespace
