@@ -16,7 +16,9 @@ void MicroHelp::setText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
-    setAccessibleDescription(text_);
+    // Tell a screen reader only when one listens: the text may change once per retrieved row.
+    if (QAccessible::isActive())
+        setAccessibleDescription(text_);
     update();
 }
 

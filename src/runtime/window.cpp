@@ -11,6 +11,8 @@
 namespace runtime {
 
 Window::Window(QWidget* parent) : QWidget(parent) {
+    // A half-second timer means half a second, not "about".
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { timerStep(); });
 }
 
