@@ -58,7 +58,14 @@ WAbout::WAbout(AppState& state, QWidget* parent) : ResponseWindow(parent), state
     st_5 = staticText(this, "st_5", QStringLiteral("Marvolent is freeware: use it and pass it on freely."), 10);
     p_1 = new QLabel(this);
     p_1->setObjectName(QStringLiteral("p_1"));
-    p_1->setPixmap(QPixmap(QStringLiteral(":/about/marvolent.bmp")));
+    // The same drawing at twice the pixels for a screen scaled past 100 %, so it stays sharp there.
+    if (devicePixelRatioF() > 1.0) {
+        QPixmap sharp(QStringLiteral(":/about/marvolent@2x.bmp"));
+        sharp.setDevicePixelRatio(2.0);
+        p_1->setPixmap(sharp);
+    } else {
+        p_1->setPixmap(QPixmap(QStringLiteral(":/about/marvolent.bmp")));
+    }
     p_1->setScaledContents(true);
     p_1->setFocusPolicy(Qt::NoFocus);
     p_1->setAccessibleName(QStringLiteral("Marvolent"));
