@@ -5,6 +5,7 @@
 #include "odbc/core/connect_string.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/environment.h"
+#include "odbc/core/identifier_rules.h"
 
 namespace grid {
 
@@ -53,6 +54,7 @@ std::optional<QString> connectStringOf(const QString& dbparm) {
 Transaction::Transaction() = default;
 
 Transaction::~Transaction() {
+    rules_.reset();
     connection_.reset();
     env_.reset();
 }
@@ -76,6 +78,8 @@ void Transaction::fail(const QString& state, const QString& text, long native) {
 }
 
 int Transaction::Connect() {
+    if (refuseWhenBusy())
+        return -1;
     if (connected()) {
         fail(QStringLiteral("08002"), QStringLiteral("The transaction object is already connected."));
         return -1;
@@ -120,11 +124,16 @@ int Transaction::Connect() {
         return -1;
     }
     connection_ = std::move(connection);
+    rules_.reset();
+    traits_.reset();
+    pendingChanges_ = false;
     succeed();
     return 0;
 }
 
 int Transaction::Disconnect() {
+    if (refuseWhenBusy())
+        return -1;
     if (!connected()) {
         fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return -1;
@@ -134,6 +143,9 @@ int Transaction::Disconnect() {
     const odbc::Result r = connection_->disconnect();
     connection_.reset();
     env_.reset();
+    rules_.reset();
+    traits_.reset();
+    pendingChanges_ = false;
     if (!r.ok()) {
         fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
         return -1;
@@ -143,31 +155,131 @@ int Transaction::Disconnect() {
 }
 
 int Transaction::Commit() {
+    if (refuseWhenBusy())
+        return -1;
     if (!connected()) {
         fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return -1;
     }
     const odbc::Result r = connection_->commit();
     if (!r.ok()) {
-        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
+        report(r);
         return -1;
     }
+    pendingChanges_ = false;
     succeed();
     return 0;
 }
 
 int Transaction::Rollback() {
+    if (refuseWhenBusy())
+        return -1;
     if (!connected()) {
         fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return -1;
     }
     const odbc::Result r = connection_->rollback();
     if (!r.ok()) {
-        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
+        report(r);
         return -1;
     }
+    pendingChanges_ = false;
     succeed();
     return 0;
+}
+
+bool Transaction::refuseWhenBusy() {
+    if (!busy_)
+        return false;
+    fail(QStringLiteral("HY010"), QStringLiteral("The transaction object is busy: a retrieval is using its connection."));
+    return true;
+}
+
+bool Transaction::acquire(QString& whyNot) {
+    if (!connected()) {
+        whyNot = QStringLiteral("The transaction object is not connected.");
+        return false;
+    }
+    if (busy_) {
+        whyNot = QStringLiteral("The transaction object is busy: another retrieval is using its connection.");
+        return false;
+    }
+    busy_ = true;
+    return true;
+}
+
+void Transaction::release() { busy_ = false; }
+
+void Transaction::noteChanges() {
+    if (!AutoCommit)
+        pendingChanges_ = true;
+}
+
+void Transaction::endReadTransaction() {
+    if (AutoCommit || pendingChanges_ || busy_ || !connected())
+        return;
+    // Nothing was written, so ending the transaction either way gives up only its locks and snapshot.
+    connection_->rollback();
+}
+
+bool Transaction::beginRead() {
+    if (AutoCommit || pendingChanges_ || !connected() || !traits().readsWholeResultInTransaction)
+        return false;
+    connection_->rollback();  // nothing is written, so this only ends what a read left open
+    return connection_->setAutocommit(true).ok();
+}
+
+void Transaction::endRead(bool switched) {
+    if (switched && connected())
+        connection_->setAutocommit(false);
+}
+
+const DriverTraits& Transaction::traits() {
+    static const DriverTraits unknown;
+    if (!connected() || busy_)
+        return traits_ ? *traits_ : unknown;
+    if (!traits_) {
+        DriverTraits t;
+        {
+            SQLUINTEGER extensions = 0;
+            if (connection_->getInfo(SQL_GETDATA_EXTENSIONS, extensions).ok()) {
+                t.getDataOnBound = (extensions & SQL_GD_BOUND) != 0;
+                t.getDataInBlocks = t.getDataOnBound && (extensions & SQL_GD_BLOCK) != 0;
+            }
+            SQLUINTEGER schemaUsage = 0;
+            t.schemas = !connection_->getInfo(SQL_SCHEMA_USAGE, schemaUsage).ok() || schemaUsage != 0;
+            SQLUSMALLINT identifierCase = 0;
+            if (connection_->getInfo(SQL_IDENTIFIER_CASE, identifierCase).ok())
+                t.identifierCase = identifierCase;
+            std::string name;
+            if (connection_->getInfo(SQL_DBMS_NAME, name).ok())
+                t.dbmsName = QString::fromStdString(name);
+            t.readsWholeResultInTransaction = t.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
+            // MariaDB Connector/ODBC 3.1 claims SQL_GD_BLOCK, but after SQLSetPos to a later row of the
+            // array SQLGetData still reads the first row's value.
+            if (t.dbmsName.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
+                t.dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive))
+                t.getDataInBlocks = false;
+        }
+        traits_ = t;
+    }
+    return *traits_;
+}
+
+const odbc::IdentifierRules& Transaction::identifierRules() {
+    static const odbc::IdentifierRules plain;
+    if (!rules_ && connected() && !busy_)
+        rules_ = std::make_unique<odbc::IdentifierRules>(odbc::IdentifierRules::of(*connection_));
+    return rules_ ? *rules_ : plain;
+}
+
+void Transaction::report(const odbc::Result& result) {
+    if (result.ok()) {
+        succeed();
+        return;
+    }
+    fail(QString::fromStdString(result.sqlstate()), QString::fromStdString(result.message()),
+         result.diagnostics.empty() ? 0 : result.diagnostics.front().nativeError);
 }
 
 }  // namespace grid

@@ -8,13 +8,33 @@
 namespace odbc {
 class Connection;
 class Environment;
+class IdentifierRules;
+struct Result;
 }  // namespace odbc
 
 namespace grid {
 
+// What the engine needs to know of the driver behind a connection, read once per connection.
+struct DriverTraits {
+    // SQLGetData works on any row of a row array after SQLSetPos (SQL_GD_BLOCK and SQL_GD_BOUND);
+    // without it a retrieval fetches one row per call so a long value can still be read whole.
+    bool getDataInBlocks = false;
+    bool getDataOnBound = false;
+    bool schemas = true;  // "a.b" in FROM names schema a; without schemas it names catalog a
+    // SQLite3 ODBC reads a whole result into memory before the first row when auto-commit is off
+    // (StepAPI works in auto-commit only), so reads run in auto-commit while nothing waits.
+    bool readsWholeResultInTransaction = false;
+    int identifierCase = 0;  // SQL_IC_*
+    QString dbmsName;
+};
+
 // The transaction object through which data grids read and write: connect parameters in, a return
 // code and the database's error text out. Auto-commit off means every change waits for Commit or
 // Rollback.
+//
+// The connection serves one caller at a time: while a retrieval's worker thread uses it the
+// transaction is busy, and Commit, Rollback, Disconnect and every other grid's Retrieve and Update
+// are refused (SQLCode -1) rather than run beside it.
 class Transaction {
 public:
     Transaction();
@@ -39,17 +59,53 @@ public:
     int Commit();
     int Rollback();
 
+    // The definition text (see definition.h) of a grid over select in the given style, its columns
+    // described by preparing select without fetching a row. On failure returns "" and error says why;
+    // the reason also stays in lastSyntaxError() for the grid that is then created from "".
+    QString SyntaxFromSQL(const QString& select, const QString& style, QString& error);
+    const QString& lastSyntaxError() const { return lastSyntaxError_; }
+
     bool connected() const;
     // The live connection, for the data grid engine; null when not connected.
     odbc::Connection* connection();
 
-private:
+    // For the engine. acquire() lends the connection to one user (false with the reason when it is
+    // not connected or already lent); release() ends the loan.
+    bool acquire(QString& whyNot);
+    void release();
+    bool busy() const { return busy_; }
+    // A statement wrote through the connection: the work now waits for Commit or Rollback.
+    void noteChanges();
+    bool hasPendingChanges() const { return pendingChanges_; }
+    // Ends the transaction a read opened (which would hold SQLite's shared lock and PostgreSQL's
+    // snapshot) unless written work waits in it for the caller's Commit or Rollback.
+    void endReadTransaction();
+    // Around a retrieval: reads in auto-commit where the driver needs it and no change waits, so the
+    // read holds no transaction at all. Returns whether the mode was switched (and must be restored).
+    bool beginRead();
+    void endRead(bool switched);
+    const DriverTraits& traits();
+    const odbc::IdentifierRules& identifierRules();
+
+    // Fills SQLCode, SQLDBCode, SQLState and SQLErrText from a call's outcome.
+    void report(const odbc::Result& result);
     void succeed();
     void fail(const QString& state, const QString& text, long native = 0);
 
+private:
+    bool refuseWhenBusy();
+
     std::unique_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> connection_;
+    std::unique_ptr<odbc::IdentifierRules> rules_;
+    std::optional<DriverTraits> traits_;
+    bool busy_ = false;
+    bool pendingChanges_ = false;
+    QString lastSyntaxError_;
 };
+
+// The same as Transaction::SyntaxFromSQL.
+QString SyntaxFromSQL(Transaction& transaction, const QString& select, const QString& style, QString& error);
 
 // The ODBC connection string inside "Connectstring='...'" (a quote inside a braced value does not end
 // it); nullopt when DBParm holds none.

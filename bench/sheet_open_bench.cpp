@@ -1,0 +1,182 @@
+// From the picker's Open to the first rows shown and to every row retrieved in a table sheet of
+// 200,000 rows, against the engine alone on the same table, in the same run (SQLite).
+//   sheet_open_bench [--rows N] [--runs N]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/kolvantis.h"
+#include "app/m_utama.h"
+#include "app/w_utama.h"
+#include "grid/data_grid.h"
+#include "grid/transaction.h"
+#include "odbc/core/connection.h"
+#include "odbc/core/environment.h"
+#include "odbc/core/statement.h"
+#include "odbc/w_connect.h"
+#include "runtime/dialogs.h"
+#include "runtime/list_box.h"
+#include "table/w_column.h"
+#include "table/w_table.h"
+
+namespace {
+
+const char* kDsn = "Bench Sheet";
+const char* kTable = "readings";
+
+struct QuietDialogs : runtime::Dialogs {
+    int messageBox(const runtime::MessageBoxRequest& r) override {
+        std::fprintf(stderr, "message: %s: %s\n", qPrintable(r.title), qPrintable(r.text));
+        return 1;
+    }
+    int saveFile(const runtime::SaveFileRequest&, QString&, QString&) override { return 0; }
+    int printerSetup(QPrinter&) override { return 0; }
+    int runModal(QDialog&) override { return 0; }
+};
+
+struct Times {
+    double firstRow = 0, allRows = 0;
+    long rows = 0;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void writeIni(const QString& dir, const QString& database) {
+    std::ofstream(QDir(dir).filePath("odbcinst.ini").toStdString()) << "[SQLite3]\nDriver=" << SQLITE3_ODBC_DRIVER << "\n";
+    std::ofstream(QDir(dir).filePath("odbc.ini").toStdString());
+    std::ofstream(QDir(dir).filePath("user.ini").toStdString())
+        << "[" << kDsn << "]\nDriver=SQLite3\nDatabase=" << database.toStdString() << "\nStepAPI=1\n";
+    qputenv("ODBCSYSINI", dir.toLocal8Bit());
+    qputenv("ODBCINI", QDir(dir).filePath("user.ini").toLocal8Bit());
+}
+
+bool createTable(long rows) {
+    odbc::Environment env;
+    odbc::Connection connection(env);
+    if (!connection.connect(kDsn, "", "").ok())
+        return false;
+    odbc::Statement s(connection);
+    return s.execDirect("CREATE TABLE readings (id INTEGER PRIMARY KEY, sensor TEXT, taken TEXT, value REAL, "
+                        "unit TEXT, quality INTEGER, note TEXT, amount NUMERIC(12,2))").ok() &&
+           s.execDirect("INSERT INTO readings WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                        std::to_string(rows) +
+                        ") SELECT i, 'sensor-' || (i % 97), datetime(1700000000 + i * 60, 'unixepoch'), (i % 1000) / 7.0, "
+                        "'°C', i % 5, CASE WHEN i % 10 = 0 THEN NULL ELSE 'ok ' || i END, (i % 100000) / 100.0 FROM n").ok();
+}
+
+// The sheet as the user gets it: Open pressed in the picker; the sheet starts its retrieval half a
+// second later, as it always does.
+Times sheetRun(AppState& state) {
+    Times t;
+    WTable* picker = state.w_table;
+    picker->lb_table->setCurrentItem(picker->lb_table->findItems(kTable, Qt::MatchExactly).front());
+    QElapsedTimer clock;
+    clock.start();
+    picker->cb_open->click();
+    auto* sheet = qobject_cast<WColumn*>(state.w_utama->GetActiveSheet());
+    QObject::connect(sheet->dw_1, &grid::DataGrid::retrieverow, sheet, [&](long row) {
+        if (row == 1)
+            t.firstRow = clock.nsecsElapsed() / 1e6;
+    });
+    QObject::connect(sheet->dw_1, &grid::DataGrid::retrieveend, sheet, [&](long) {
+        t.allRows = clock.nsecsElapsed() / 1e6;
+    });
+    QElapsedTimer guard;
+    guard.start();
+    while (t.allRows == 0 && guard.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    t.rows = sheet->dw_1->RowCount();
+    sheet->Close();
+    QApplication::processEvents();
+    return t;
+}
+
+// The engine alone: a grid on a connected transaction, Retrieve with a per-row handler.
+Times engineRun(runtime::Dialogs& dialogs) {
+    grid::Transaction sqlca;
+    sqlca.DBMS = "ODBC";
+    sqlca.DBParm = QString("Connectstring='DSN=%1;'").arg(kDsn);
+    sqlca.Connect();
+    Times t;
+    QElapsedTimer clock;
+    clock.start();
+    grid::DataGrid grid(dialogs);
+    QString error;
+    grid.Create(sqlca.SyntaxFromSQL(QString("SELECT id,sensor,taken,value,unit,quality,note,amount FROM %1").arg(kTable),
+                                    "Style(Type=Grid)", error),
+                error);
+    grid.SetTransObject(sqlca);
+    grid.show();
+    QString status;
+    QObject::connect(&grid, &grid::DataGrid::retrieverow, &grid, [&](long row) {
+        status = QStringLiteral("rows retrieved : ") + QString::number(row);
+        if (row == 1)
+            t.firstRow = clock.nsecsElapsed() / 1e6;
+    });
+    grid.Retrieve();
+    t.allRows = clock.nsecsElapsed() / 1e6;
+    t.rows = grid.RowCount();
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long rows = 200000;
+    int runs = 5;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--rows") rows = std::atol(argv[++i]);
+        else if (std::string(argv[i]) == "--runs") runs = std::atoi(argv[++i]);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    writeIni(dir.path(), QDir(dir.path()).filePath("sheet.sqlite"));
+    QApplication app(argc, argv);
+    if (!createTable(rows)) {
+        std::fprintf(stderr, "could not create the table\n");
+        return 1;
+    }
+    QuietDialogs dialogs;
+    Kolvantis program(dialogs);
+    program.create();
+    program.open(QString());
+    AppState& state = program.state();
+    state.m_utama->m_file.m_connect->Clicked();
+    state.w_connect->lb_dsn->setCurrentItem(state.w_connect->lb_dsn->findItems(kDsn, Qt::MatchExactly).front());
+    state.w_connect->cb_connect->click();
+
+    std::vector<double> sheetFirst, sheetAll, engineFirst, engineAll;
+    long sheetRows = 0, engineRows = 0;
+    for (int i = 0; i < runs; ++i) {
+        const Times s = sheetRun(state);
+        const Times e = engineRun(dialogs);
+        sheetFirst.push_back(s.firstRow);
+        sheetAll.push_back(s.allRows);
+        engineFirst.push_back(e.firstRow);
+        engineAll.push_back(e.allRows);
+        sheetRows = s.rows;
+        engineRows = e.rows;
+    }
+    std::printf("table of %ld rows x 8 columns, SQLite, %d runs (medians)\n", rows, runs);
+    std::printf("  sheet:  Open -> first row %8.1f ms (of which 500 ms is the sheet's start delay)\n", median(sheetFirst));
+    std::printf("          Open -> all rows  %8.1f ms  (%ld rows)\n", median(sheetAll), sheetRows);
+    std::printf("  engine: Create -> first row %6.1f ms\n", median(engineFirst));
+    std::printf("          Create -> all rows  %6.1f ms  (%ld rows)\n", median(engineAll), engineRows);
+    std::printf("  sheet retrieval after its start delay vs engine alone: %.2f\n",
+                (median(sheetAll) - 500.0) / median(engineAll));
+    return 0;
+}

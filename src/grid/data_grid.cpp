@@ -1,0 +1,634 @@
+#include "data_grid.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStackedLayout>
+
+#include "grid/grid_model.h"
+#include "grid/sort_dialog.h"
+#include "grid/transaction.h"
+#include "grid/updater.h"
+#include "odbc/core/connection.h"
+#include "runtime/dialogs.h"
+#include "runtime/fonts.h"
+
+namespace grid {
+
+namespace {
+
+// Rows are raised for this long before the event loop turns again.
+constexpr qint64 kSliceMs = 10;
+// A driver call that has not returned this long after DBCancel is interrupted with SQLCancel.
+constexpr std::chrono::milliseconds kStallBeforeInterrupt{150};
+
+QString databaseMessage(const odbc::Result& r) {
+    QStringList lines;
+    for (const auto& d : r.diagnostics)
+        lines << QStringLiteral("SQLSTATE = %1\n%2").arg(QString::fromStdString(d.sqlstate), QString::fromStdString(d.message));
+    return lines.join(QStringLiteral("\n\n"));
+}
+
+QFont fontOf(const GridDefinition& d, const Attributes& from, const QFont& fallback) {
+    const QString face = d.attribute(from, QStringLiteral("Font.Face"));
+    if (face.isEmpty()) return fallback;
+    bool ok = false;
+    int points = std::abs(d.attribute(from, QStringLiteral("Font.Height")).toInt(&ok));
+    if (!ok || points == 0 || points > 200) points = fallback.pointSize() > 0 ? fallback.pointSize() : 9;
+    const int weight = d.attribute(from, QStringLiteral("Font.Weight")).toInt(&ok);
+    return runtime::designFont(face, points, ok && weight >= 600 ? QFont::Bold : QFont::Normal);
+}
+
+// clicked(row) for presses anywhere in a view, 0 outside the rows.
+class ClickWatcher : public QObject {
+public:
+    ClickWatcher(QAbstractItemView* view, std::function<void(long)> report)
+        : QObject(view), view_(view), report_(std::move(report)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            const QModelIndex at = view_->indexAt(e->position().toPoint());
+            report_(at.isValid() ? at.row() + 1 : 0);
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView* view_;
+    std::function<void(long)> report_;
+};
+
+}  // namespace
+
+DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("dw_1"));
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    model_ = new GridModel(*this, this);
+    errorLabel_ = new QLabel(this);
+    errorLabel_->setObjectName(QStringLiteral("grid_error"));
+    errorLabel_->setWordWrap(true);
+    errorLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    errorLabel_->setMargin(8);
+    errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorLabel_->setAutoFillBackground(true);
+    QPalette p = errorLabel_->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    p.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    errorLabel_->setPalette(p);
+    stack_->addWidget(errorLabel_);
+    stallTimer_.setInterval(50);
+    connect(&stallTimer_, &QTimer::timeout, this, &DataGrid::checkStall);
+    showError(QStringLiteral("The grid has no definition yet."));
+}
+
+DataGrid::~DataGrid() {
+    *alive_ = false;
+    if (retriever_) {
+        retriever_->stop();
+        retriever_->interrupt();
+        retriever_->join();
+        retriever_.reset();
+        if (transaction_) {
+            transaction_->release();
+            transaction_->endRead(readSwitched_);
+            transaction_->endReadTransaction();
+        }
+    }
+    if (loop_) loop_->quit();
+    // The view goes while this object is whole: closing it can commit an open editor.
+    delete view_;
+    view_ = nullptr;
+}
+
+bool DataGrid::refuseWhileRetrieving(const char* what) {
+    if (!retrieving_) return false;
+    errorText_ = QStringLiteral("%1 is not possible while rows are being retrieved.").arg(QLatin1String(what));
+    return true;
+}
+
+bool DataGrid::validColumn(int column) const {
+    return definition_ && column >= 1 && column <= static_cast<int>(definition_->columns.size());
+}
+
+QAbstractItemView* DataGrid::view() const { return view_; }
+
+long DataGrid::shownRows() const { return model_->shown(); }
+
+QString DataGrid::shownError() const { return stack_->currentWidget() == errorLabel_ ? errorLabel_->text() : QString(); }
+
+void DataGrid::showError(const QString& text) {
+    errorLabel_->setText(text);
+    stack_->setCurrentWidget(errorLabel_);
+}
+
+void DataGrid::showRows() {
+    if (view_) stack_->setCurrentWidget(view_);
+}
+
+void DataGrid::buildView() {
+    if (view_) {
+        stack_->removeWidget(view_);
+        delete view_;
+        view_ = nullptr;
+    }
+    model_->resetTo(0);
+    const QFont labels = fontOf(*definition_, definition_->text, font());
+    const bool fieldBorder = definition_->attribute(definition_->column, QStringLiteral("Border")) != QLatin1String("0");
+    if (definition_->style == StyleType::Form) {
+        auto* form = new FormView(*this, this);
+        form->setModel(model_);
+        form->setFonts(labels, font(), fieldBorder);
+        connect(form->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, form](const QModelIndex& current) {
+                    form->currentRowChanged(current);
+                    if (current.isValid() && current.row() + 1 != currentRow_) setCurrent(current.row() + 1, false);
+                    form->viewport()->update();
+                });
+        view_ = form;
+    } else {
+        auto* table = new GridView(this);
+        table->setModel(model_);
+        model_->setHeaderFont(labels);
+        table->horizontalHeader()->setFont(labels);
+        const QFontMetrics fm(font());
+        const QFontMetrics hm(labels);
+        for (std::size_t c = 0; c < definition_->columns.size(); ++c) {
+            const ColumnDef& col = definition_->columns[c];
+            const int chars = static_cast<int>(std::clamp<qulonglong>(col.size, 6, 30));
+            const int width = std::max(hm.horizontalAdvance(col.name) + 16, fm.averageCharWidth() * chars + 12);
+            table->horizontalHeader()->resizeSection(static_cast<int>(c), std::min(width, 320));
+        }
+        connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+            if (!current.isValid()) return;
+            currentColumn_ = current.column() + 1;
+            if (current.row() + 1 != currentRow_) setCurrent(current.row() + 1, false);
+        });
+        view_ = table;
+    }
+    view_->viewport()->installEventFilter(new ClickWatcher(view_, [this](long row) { viewClicked(row); }));
+    stack_->addWidget(view_);
+}
+
+void DataGrid::viewClicked(long row) { emit clicked(row); }
+
+int DataGrid::Create(const QString& syntax, QString& error) {
+    if (refuseWhileRetrieving("Create")) {
+        error = errorText_;
+        return -1;
+    }
+    QString why;
+    std::optional<GridDefinition> d = parseDefinition(syntax, why);
+    if (!d) {
+        if (syntax.trimmed().isEmpty()) {
+            why = QStringLiteral("The grid definition is empty.");
+            if (transaction_ && !transaction_->lastSyntaxError().isEmpty()) why += QLatin1Char(' ') + transaction_->lastSyntaxError();
+        }
+        definition_.reset();
+        rows_.reset(0);
+        model_->resetTo(0);
+        currentRow_ = 0;
+        errorText_ = why;
+        error = why;
+        showError(QStringLiteral("The grid could not be created.\n\n") + why);
+        return -1;
+    }
+    definition_ = std::move(*d);
+    rows_.reset(definition_->columns.size());
+    sortKeys_.clear();
+    currentRow_ = 0;
+    currentColumn_ = 1;
+    buildView();
+    showRows();
+    errorText_.clear();
+    error.clear();
+    return 1;
+}
+
+int DataGrid::SetTransObject(Transaction& transaction) {
+    if (refuseWhileRetrieving("SetTransObject")) return -1;
+    transaction_ = &transaction;
+    if (!definition_ && !transaction.lastSyntaxError().isEmpty())
+        showError(QStringLiteral("The grid could not be created.\n\n") + transaction.lastSyntaxError());
+    return 1;
+}
+
+void DataGrid::reportDatabaseError(const QString& title, const QString& text, const odbc::Result* error) {
+    QString message = text;
+    if (error && !error->diagnostics.empty()) message += QStringLiteral("\n\n") + databaseMessage(*error);
+    errorText_ = message;
+    dialogs_.messageBox({title, message, runtime::MessageIcon::StopSign, runtime::MessageButtons::Ok});
+}
+
+long DataGrid::Retrieve() {
+    if (refuseWhileRetrieving("Retrieve")) return -1;
+    if (!definition_) {
+        errorText_ = QStringLiteral("The grid has no definition: Create it first.");
+        return -1;
+    }
+    if (!transaction_) {
+        errorText_ = QStringLiteral("The grid has no transaction object: call SetTransObject first.");
+        showError(errorText_);
+        return -1;
+    }
+    AcceptText();
+    const DriverTraits traits = transaction_->traits();
+    QString why;
+    if (transaction_->busy() || !transaction_->connected()) {
+        transaction_->acquire(why);
+        errorText_ = why;
+        return -1;
+    }
+    readSwitched_ = transaction_->beginRead();
+    transaction_->acquire(why);
+    retrieving_ = true;
+    cancelled_ = false;
+    pendingRows_ = 0;
+    raised_ = 0;
+    rows_.reset(definition_->columns.size());
+    model_->resetTo(0);
+    currentRow_ = 0;
+    showRows();
+    const std::shared_ptr<bool> alive = alive_;
+    Transaction* transaction = transaction_;
+
+    emit retrievestart();
+    if (!*alive) return -1;
+
+    retriever_ = std::make_unique<Retriever>(*transaction->connection(), *definition_, traits, options_);
+    QEventLoop loop;
+    loop_ = &loop;
+    retriever_->start([this] {
+        if (!drainPosted_.exchange(true)) QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    if (!*alive) return -1;
+    loop_ = nullptr;
+    stallTimer_.stop();
+    retriever_->join();
+    const odbc::Result error = retriever_->error();
+    retriever_.reset();
+    retrieving_ = false;
+    rows_.store().truncate(static_cast<std::size_t>(raised_));
+    syncModel();
+    transaction->release();
+    transaction->endRead(readSwitched_);
+    transaction->endReadTransaction();
+    if (!error.ok()) {
+        transaction->report(error);
+        reportDatabaseError(QStringLiteral("Retrieve Error"),
+                            QStringLiteral("The rows could not all be retrieved; the %1 rows read before the error are kept.")
+                                .arg(raised_),
+                            &error);
+        if (!*alive) return -1;
+    } else {
+        transaction->succeed();
+        if (raised_ == 0) transaction->SQLCode = 100;
+        errorText_.clear();
+    }
+    if (currentRow_ > 0) setCurrent(currentRow_, true);
+    emit retrieveend(raised_);
+    return error.ok() ? raised_ : -1;
+}
+
+void DataGrid::drain() {
+    drainPosted_ = false;
+    // A handler's own event loop (a message box) can bring the next turn in here: the outer call
+    // still holds the rows and goes on when the handler returns.
+    if (draining_ || !retriever_) return;
+    draining_ = true;
+    const std::shared_ptr<bool> alive = alive_;
+    QElapsedTimer slice;
+    slice.start();
+    bool yield = false;
+    while (!cancelled_ && !yield) {
+        if (pendingRows_ == 0) {
+            PackedBlock block;
+            if (!retriever_->takeBlock(block)) break;
+            pendingRows_ = block.rowStarts.size();
+            rows_.store().append(std::move(block));
+        }
+        while (pendingRows_ > 0) {
+            --pendingRows_;
+            ++raised_;
+            rows_.showRetrieved(static_cast<std::size_t>(raised_));
+            if (raised_ == 1) currentRow_ = 1;
+            emit retrieverow(raised_);
+            if (!*alive) return;
+            if (cancelled_) break;
+            if ((raised_ & 31) == 0 && slice.elapsed() >= kSliceMs) {
+                yield = true;
+                break;
+            }
+        }
+    }
+    draining_ = false;
+    syncModel();
+    if (yield && !cancelled_) {
+        if (!drainPosted_.exchange(true)) QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        return;
+    }
+    finishDrain();
+}
+
+void DataGrid::finishDrain() {
+    if (!retriever_ || !loop_) return;
+    if (cancelled_) {
+        PackedBlock dropped;
+        while (retriever_->takeBlock(dropped)) {
+        }
+    }
+    if (retriever_->finished() && (pendingRows_ == 0 || cancelled_)) loop_->quit();
+}
+
+void DataGrid::syncModel() {
+    const long count = RowCount();
+    if (model_->shown() < count) model_->growTo(count);
+}
+
+int DataGrid::DBCancel() {
+    if (!retrieving_ || !retriever_) return 1;
+    cancelled_ = true;
+    pendingRows_ = 0;
+    retriever_->stop();
+    // A driver call can stall (a slow first row, a server that stops answering): SQLCancel ends it.
+    if (retriever_->stalled(kStallBeforeInterrupt)) retriever_->interrupt();
+    stallTimer_.start();
+    if (!draining_) QMetaObject::invokeMethod(this, [this] { finishDrain(); }, Qt::QueuedConnection);
+    return 1;
+}
+
+void DataGrid::checkStall() {
+    if (!retriever_) {
+        stallTimer_.stop();
+        return;
+    }
+    if (retriever_->stalled(kStallBeforeInterrupt)) retriever_->interrupt();
+    finishDrain();
+}
+
+long DataGrid::RowCount() const { return static_cast<long>(rows_.rowCount()); }
+
+void DataGrid::setCurrent(long row, bool scroll) {
+    currentRow_ = row;
+    if (!view_ || row < 1 || row > model_->shown()) return;
+    const QModelIndex index = model_->index(static_cast<int>(row - 1), definition_->style == StyleType::Form ? 0 : currentColumn_ - 1);
+    if (view_->currentIndex() != index) view_->setCurrentIndex(index);
+    if (scroll) view_->scrollTo(index);
+    view_->viewport()->update();
+}
+
+int DataGrid::SetRow(long row) {
+    if (!validRow(row)) return -1;
+    setCurrent(row, false);
+    return 1;
+}
+
+int DataGrid::SetColumn(int column) {
+    if (!validColumn(column)) return -1;
+    currentColumn_ = column;
+    if (currentRow_ > 0) setCurrent(currentRow_, false);
+    return 1;
+}
+
+long DataGrid::ScrollToRow(long row) {
+    if (RowCount() == 0) return -1;
+    row = std::clamp<long>(row, 1, RowCount());
+    syncModel();
+    setCurrent(row, true);
+    return row;
+}
+
+long DataGrid::ScrollNextRow() { return ScrollToRow(currentRow_ + 1); }
+
+long DataGrid::ScrollPriorRow() { return ScrollToRow(currentRow_ - 1); }
+
+long DataGrid::InsertRow(long row) {
+    if (refuseWhileRetrieving("InsertRow")) return -1;
+    if (!definition_) {
+        errorText_ = QStringLiteral("The grid has no definition.");
+        return -1;
+    }
+    if (row < 0 || row > RowCount()) {
+        errorText_ = QStringLiteral("There is no row %1.").arg(row);
+        return -1;
+    }
+    AcceptText();
+    syncModel();
+    const long at = row == 0 ? RowCount() + 1 : row;
+    rows_.insertRow(static_cast<std::size_t>(at - 1));
+    model_->insertAt(at);
+    if (currentRow_ >= at) ++currentRow_;
+    if (currentRow_ == 0) setCurrent(at, false);
+    return at;
+}
+
+int DataGrid::DeleteRow(long row) {
+    if (refuseWhileRetrieving("DeleteRow")) return -1;
+    if (row == 0) row = currentRow_;
+    if (!validRow(row)) {
+        errorText_ = QStringLiteral("There is no row %1.").arg(row);
+        return -1;
+    }
+    AcceptText();
+    syncModel();
+    rows_.deleteRow(static_cast<std::size_t>(row - 1));
+    model_->removeAt(row);
+    if (currentRow_ > RowCount()) currentRow_ = RowCount();
+    if (currentRow_ > 0) setCurrent(currentRow_, false);
+    return 1;
+}
+
+long DataGrid::DeletedCount() const { return static_cast<long>(rows_.deleted().size()); }
+
+long DataGrid::ModifiedCount() const {
+    long n = 0;
+    for (RowBuffer::RowId id : rows_.order()) {
+        const RowStatus s = rows_.status(id);
+        n += s == RowStatus::DataModified || s == RowStatus::NewModified;
+    }
+    return n;
+}
+
+int DataGrid::AcceptText() {
+    if (auto* table = dynamic_cast<GridView*>(view_)) table->commitEditor();
+    if (auto* form = dynamic_cast<FormView*>(view_)) form->commitEditor();
+    return 1;
+}
+
+int DataGrid::Update() {
+    if (refuseWhileRetrieving("Update")) return -1;
+    if (!definition_) {
+        errorText_ = QStringLiteral("The grid has no definition.");
+        return -1;
+    }
+    AcceptText();
+    if (!rows_.hasChanges()) return 1;
+    if (!definition_->updatable()) {
+        reportDatabaseError(QStringLiteral("Update Error"),
+                            QStringLiteral("These rows cannot be saved: they do not come from one table whose rows "
+                                           "can be told apart."),
+                            nullptr);
+        return -1;
+    }
+    if (!transaction_) {
+        errorText_ = QStringLiteral("The grid has no transaction object: call SetTransObject first.");
+        return -1;
+    }
+    const odbc::IdentifierRules& rules = transaction_->identifierRules();
+    QString why;
+    if (!transaction_->acquire(why)) {
+        reportDatabaseError(QStringLiteral("Update Error"), why, nullptr);
+        return -1;
+    }
+    const UpdateOutcome outcome = writeChanges(*transaction_->connection(), rules, *definition_, rows_);
+    transaction_->release();
+    if (outcome.statements > 0) transaction_->noteChanges();
+    if (!outcome.ok) {
+        if (!outcome.error.ok())
+            transaction_->report(outcome.error);
+        else
+            transaction_->fail(QString(), outcome.message);
+        reportDatabaseError(QStringLiteral("Update Error"),
+                            outcome.message + QStringLiteral("\n\nNo change was lost: they are all still in the grid "
+                                                             "and the next save sends them again."),
+                            nullptr);
+        errorText_ = outcome.message;
+        return -1;
+    }
+    rows_.acceptSaved();
+    model_->everythingChanged();
+    transaction_->succeed();
+    errorText_.clear();
+    return 1;
+}
+
+int DataGrid::SetSort(const std::optional<QString>& criteria) {
+    if (!definition_) {
+        errorText_ = QStringLiteral("The grid has no definition.");
+        return -1;
+    }
+    if (!criteria) {
+        SortDialog dialog(*definition_, sortKeys_, this);
+        if (dialogs_.runModal(dialog) != QDialog::Accepted) return -1;
+        sortKeys_ = dialog.keys();
+        return 1;
+    }
+    QString why;
+    const auto keys = parseSortCriteria(*criteria, *definition_, why);
+    if (!keys) {
+        errorText_ = why;
+        return -1;
+    }
+    sortKeys_ = *keys;
+    return 1;
+}
+
+QString DataGrid::sortCriteria() const { return definition_ ? sortCriteriaText(sortKeys_, *definition_) : QString(); }
+
+int DataGrid::Sort() {
+    if (refuseWhileRetrieving("Sort")) return -1;
+    if (!definition_) return -1;
+    AcceptText();
+    syncModel();
+    const RowBuffer::RowId current = currentRow_ > 0 ? rows_.idAt(static_cast<std::size_t>(currentRow_ - 1)) : 0;
+    sortRows(rows_, *definition_, sortKeys_);
+    model_->everythingChanged();
+    if (currentRow_ > 0) {
+        const auto& order = rows_.order();
+        const auto at = std::find(order.begin(), order.end(), current);
+        setCurrent(static_cast<long>(at - order.begin()) + 1, true);
+    }
+    return 1;
+}
+
+std::optional<std::string> DataGrid::check(int column, const QString& text, QString& error) const {
+    const ColumnDef& c = definition_->columns[static_cast<std::size_t>(column - 1)];
+    return acceptInput(c.kind(), c.sqlType, c.size, c.decimals, text, error);
+}
+
+QString DataGrid::displayValue(long row, int column) const {
+    if (!validRow(row) || !validColumn(column)) return {};
+    std::string_view bytes;
+    if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return {};
+    return displayText(definition_->columns[static_cast<std::size_t>(column - 1)].kind(), bytes);
+}
+
+QString DataGrid::editValue(long row, int column) const { return GetItem(row, column).value_or(QString()); }
+
+std::optional<QString> DataGrid::GetItem(long row, int column) const {
+    if (!validRow(row) || !validColumn(column)) return std::nullopt;
+    std::string_view bytes;
+    if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes))
+        return std::nullopt;
+    return editText(definition_->columns[static_cast<std::size_t>(column - 1)].kind(), bytes);
+}
+
+QString DataGrid::GetItemString(long row, int column) const { return GetItem(row, column).value_or(QString()); }
+
+int DataGrid::SetItem(long row, int column, const std::optional<QString>& value) {
+    if (!validRow(row) || !validColumn(column)) {
+        errorText_ = QStringLiteral("There is no row %1, column %2.").arg(row).arg(column);
+        return -1;
+    }
+    Value v;
+    if (value) {
+        QString why;
+        v = check(column, *value, why);
+        if (!v) {
+            errorText_ = why;
+            return -1;
+        }
+    }
+    rows_.setValue(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), v);
+    model_->rowChanged(row);
+    return 1;
+}
+
+bool DataGrid::acceptUserText(long row, int column, const QString& text) {
+    if (!*alive_ || !validRow(row) || !validColumn(column)) return false;
+    const std::optional<QString> before = GetItem(row, column);
+    if (text == before.value_or(QString())) return true;
+    const ColumnDef& c = definition_->columns[static_cast<std::size_t>(column - 1)];
+    Value v;
+    if (!text.isEmpty() || c.kind() == ValueKind::Text) {
+        QString why;
+        v = check(column, text, why);
+        if (!v) {
+            errorText_ = why;
+            dialogs_.messageBox({QStringLiteral("Data Entry Error"),
+                                 why + QStringLiteral("\n\nThe value was not kept; column %1 still holds what it held.").arg(c.name),
+                                 runtime::MessageIcon::Exclamation, runtime::MessageButtons::Ok});
+            return false;
+        }
+    }
+    const RowBuffer::RowId id = rows_.idAt(static_cast<std::size_t>(row - 1));
+    if (!rows_.setValue(id, static_cast<std::size_t>(column - 1), v)) return true;
+    model_->rowChanged(row);
+    emit itemchanged(row, column, text);
+    return true;
+}
+
+RowStatus DataGrid::GetRowStatus(long row) const {
+    if (!validRow(row)) return RowStatus::NotModified;
+    return rows_.status(rows_.idAt(static_cast<std::size_t>(row - 1)));
+}
+
+bool DataGrid::GetItemModified(long row, int column) const {
+    if (!validRow(row) || !validColumn(column)) return false;
+    return rows_.modified(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1));
+}
+
+void DataGrid::Resize(int unitWidth, int unitHeight) {
+    units_.setSize(unitWidth, unitHeight);
+    resize(runtime::unitsToPixelsX(unitWidth), runtime::unitsToPixelsY(unitHeight));
+}
+
+int DataGrid::unitWidth() const { return units_.width(width()); }
+int DataGrid::unitHeight() const { return units_.height(height()); }
+
+}  // namespace grid

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "grid/definition.h"
+#include "grid/retriever.h"
+#include "grid/row_buffer.h"
+#include "grid/sort.h"
+#include "runtime/layout_units.h"
+
+class QAbstractItemView;
+class QEventLoop;
+class QLabel;
+class QStackedLayout;
+
+namespace runtime {
+class Dialogs;
+}
+
+namespace grid {
+
+class Transaction;
+class GridModel;
+class FormView;
+class GridView;
+
+// The data grid control (dw_1): rows of one SELECT shown as a spreadsheet (Style Type=Grid) or as a
+// sequence of record forms (Type=Form), edited in buffers and saved with Update. Rows and columns are
+// numbered from 1; row 0 means none. Calls return 1 (or a count or row) on success and -1 on failure,
+// the reason then in errorText() and, for the database's errors, in the transaction's SQL fields.
+//
+// Events are Qt signals, emitted on the GUI thread in order and synchronously: a handler of
+// retrieverow may call DBCancel and read RowCount.
+//
+// Retrieve blocks its caller while a worker thread fetches; the GUI thread raises retrieverow for
+// each row and turns the event loop between slices of rows, so the user's input is handled
+// throughout. While a retrieval runs, calls that would change the rows (Retrieve, InsertRow,
+// DeleteRow, Update, Sort, Create) are refused with -1, on this grid and, through the busy
+// transaction, on every other grid sharing it; nothing is queued.
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(runtime::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    int Create(const QString& syntax, QString& error);
+    int SetTransObject(Transaction& transaction);
+    long Retrieve();
+    // From a retrieverow handler (or any time during a retrieval): no row after the current one is
+    // raised, the rows raised so far stay, the statement ends on the server and retrieveend follows.
+    int DBCancel();
+
+    long RowCount() const;
+    long GetRow() const { return currentRow_; }
+    int SetRow(long row);
+    int GetColumn() const { return currentColumn_; }
+    int SetColumn(int column);
+    // Inserts an empty row before row (0: after the last) and returns its number.
+    long InsertRow(long row);
+    // Deletes the row (0: the current one).
+    int DeleteRow(long row);
+    long DeletedCount() const;
+    long ModifiedCount() const;
+    // Writes every change in the open transaction; never commits. 1 on success, -1 on failure, when
+    // every change stays in the buffers for the next Update.
+    int Update();
+    // Commits what an open editor holds, as leaving the field would.
+    int AcceptText();
+
+    // Make row current and visible, clamped to the rows there are; return the row made current.
+    long ScrollToRow(long row);
+    long ScrollNextRow();
+    long ScrollPriorRow();
+
+    // nullopt shows the sort dialog; a text sets the criteria (see parseSortCriteria). Sort applies them.
+    int SetSort(const std::optional<QString>& criteria);
+    int Sort();
+    QString sortCriteria() const;
+
+    // Values: text as the buffers hold it ("" also for NULL in GetItemString).
+    QString GetItemString(long row, int column) const;
+    std::optional<QString> GetItem(long row, int column) const;
+    // Sets a value as typed (checked against the column's type; nullopt sets NULL). No itemchanged.
+    int SetItem(long row, int column, const std::optional<QString>& value);
+    RowStatus GetRowStatus(long row) const;
+    bool GetItemModified(long row, int column) const;
+    // What the user typed into a field, when leaving it: checked, kept and announced with itemchanged,
+    // or refused with a message box. True when kept (or unchanged).
+    bool acceptUserText(long row, int column, const QString& text);
+    QString displayValue(long row, int column) const;
+    QString editValue(long row, int column) const;
+
+    void Resize(int unitWidth, int unitHeight);
+    int unitWidth() const;
+    int unitHeight() const;
+
+    const GridDefinition* definition() const { return definition_ ? &*definition_ : nullptr; }
+    QString errorText() const { return errorText_; }
+    // The text shown in place of the rows, empty when the rows are shown.
+    QString shownError() const;
+    bool isRetrieving() const { return retrieving_; }
+    QAbstractItemView* view() const;
+    std::size_t bytesHeld() const { return rows_.store().bytesHeld(); }
+    void setRetrieveOptions(const Retriever::Options& options) { options_ = options; }
+    // Rows the view knows of; it catches up with RowCount() at every turn of the event loop.
+    long shownRows() const;
+
+signals:
+    void retrievestart();
+    void retrieverow(long row);
+    void retrieveend(long rowcount);
+    void clicked(long row);
+    void itemchanged(long row, int column, const QString& data);
+
+private:
+    friend class GridModel;
+
+    void drain();
+    void finishDrain();
+    void checkStall();
+    void showRows();
+    void showError(const QString& text);
+    void buildView();
+    void syncModel();
+    void reportDatabaseError(const QString& title, const QString& text, const odbc::Result* error);
+    void setCurrent(long row, bool scroll);
+    bool refuseWhileRetrieving(const char* what);
+    void viewClicked(long row);
+    std::optional<std::string> check(int column, const QString& text, QString& error) const;
+    bool validRow(long row) const { return row >= 1 && row <= RowCount(); }
+    bool validColumn(int column) const;
+
+    runtime::Dialogs& dialogs_;
+    Transaction* transaction_ = nullptr;
+    std::optional<GridDefinition> definition_;
+    RowBuffer rows_;
+    std::vector<SortKey> sortKeys_;
+    QString errorText_;
+    long currentRow_ = 0;
+    int currentColumn_ = 1;
+    runtime::UnitGeometry units_;
+
+    GridModel* model_ = nullptr;
+    QAbstractItemView* view_ = nullptr;
+    QLabel* errorLabel_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
+
+    // Retrieval.
+    Retriever::Options options_;
+    std::unique_ptr<Retriever> retriever_;
+    QEventLoop* loop_ = nullptr;
+    bool retrieving_ = false;
+    bool readSwitched_ = false;
+    bool cancelled_ = false;
+    bool draining_ = false;
+    std::atomic<bool> drainPosted_{false};
+    std::size_t pendingRows_ = 0;
+    long raised_ = 0;
+    QTimer stallTimer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace grid

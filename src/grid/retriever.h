@@ -1,0 +1,100 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "grid/definition.h"
+#include "grid/row_store.h"
+#include "grid/transaction.h"
+#include "odbc/core/result.h"
+
+namespace odbc {
+class Connection;
+class Statement;
+}  // namespace odbc
+
+namespace grid {
+
+// Runs one SELECT on a worker thread: the driver's blocking calls (execute, fetch of row arrays into
+// bound buffers, SQLGetData for values longer than their buffer) happen there, and the rows come back
+// packed in blocks the GUI thread adopts into its RowStore. The worker is the only user of the
+// connection until it has ended; the caller must not touch the connection before join().
+class Retriever {
+public:
+    // Tunables, so tests can reach the less common paths with small tables.
+    struct Options {
+        std::size_t maxArrayRows = 1000;
+        std::size_t arrayBytes = 8 * 1024 * 1024;   // bound buffers of one row array, at most
+        std::size_t blockBytes = 256 * 1024;        // packed rows handed over at a time
+        std::chrono::milliseconds flushAfter{15};   // a block is handed over at least this often
+        std::size_t maxQueuedBlocks = 64;           // the worker waits when the GUI lags this far
+        std::size_t firstTextBuffer = 0;            // bytes; 0 sizes buffers from the description
+    };
+
+    Retriever(odbc::Connection& connection, const GridDefinition& definition, const DriverTraits& traits,
+              Options options);
+    Retriever(odbc::Connection& connection, const GridDefinition& definition, const DriverTraits& traits)
+        : Retriever(connection, definition, traits, Options()) {}
+    ~Retriever();
+    Retriever(const Retriever&) = delete;
+    Retriever& operator=(const Retriever&) = delete;
+
+    // notify runs on the worker thread whenever a block is ready or the worker has ended; it must
+    // only post to the GUI thread.
+    void start(std::function<void()> notify);
+    // Takes the oldest ready block, if any.
+    bool takeBlock(PackedBlock& block);
+    // The worker has ended and every block has been taken.
+    bool finished();
+    // Asks the worker to stop at the next row array; stalled() tells whether it sits inside one
+    // driver call for longer than the given time, when interrupt() (SQLCancel) is the only way out.
+    void stop();
+    bool stopRequested() const { return stop_; }
+    bool stalled(std::chrono::milliseconds longerThan) const;
+    void interrupt();
+    void join();
+
+    // After join(): the error that ended the fetch (ok when it ran to the end or was stopped).
+    const odbc::Result& error() const { return error_; }
+    // Which way the rows came, for tests: rows per fetch and how many values needed SQLGetData.
+    std::size_t arrayRows() const { return arrayRows_; }
+    std::size_t valuesReadInPieces() const { return piecewise_; }
+
+private:
+    void run();
+    void fetchAll(odbc::Statement& statement);
+    void publish(std::vector<PackedBlock> blocks, bool last);
+    void enterCall();
+    void leaveCall();
+
+    odbc::Connection& connection_;
+    std::string select_;
+    std::vector<ColumnDef> columns_;
+    DriverTraits traits_;
+    Options options_;
+    std::function<void()> notify_;
+    std::thread thread_;
+
+    std::mutex mutex_;
+    std::condition_variable roomFreed_;
+    std::deque<PackedBlock> ready_;
+    bool ended_ = false;
+
+    std::mutex statementMutex_;
+    odbc::Statement* statement_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> callStartedAt_{0};  // steady clock, ns; 0 outside a driver call
+
+    odbc::Result error_;
+    std::size_t arrayRows_ = 0;
+    std::size_t piecewise_ = 0;
+};
+
+}  // namespace grid

@@ -1,0 +1,141 @@
+#include "row_buffer.h"
+
+#include <algorithm>
+
+namespace grid {
+
+bool RowBuffer::RowEdit::anyChanged() const {
+    return std::any_of(changed.begin(), changed.end(), [](const auto& v) { return v.has_value(); });
+}
+
+void RowBuffer::reset(std::size_t columns) {
+    store_.clear();
+    columns_ = columns;
+    shownRetrieved_ = 0;
+    visible_.clear();
+    visible_.shrink_to_fit();
+    deleted_.clear();
+    edits_.clear();
+    nextInserted_ = kFirstInserted;
+}
+
+void RowBuffer::showRetrieved(std::size_t count) {
+    count = std::min(count, store_.rowCount());
+    if (count <= shownRetrieved_) return;
+    for (std::size_t i = shownRetrieved_; i < count; ++i) visible_.push_back(static_cast<RowId>(i));
+    shownRetrieved_ = count;
+}
+
+bool RowBuffer::value(RowId id, std::size_t column, std::string_view& bytes) const {
+    bytes = {};
+    if (column >= columns_) return false;
+    const auto edit = edits_.find(id);
+    if (edit != edits_.end()) {
+        const RowEdit& e = edit->second;
+        const std::optional<Value>& v = e.changed[column].has_value() ? e.changed[column] : e.saved[column];
+        if (v.has_value() || e.inserted) {
+            if (!v.has_value() || !v->has_value()) return false;
+            bytes = **v;
+            return true;
+        }
+    }
+    if (isInserted(id)) return false;
+    return store_.cell(id, column, bytes);
+}
+
+Value RowBuffer::original(RowId id, std::size_t column) const {
+    const auto edit = edits_.find(id);
+    if (edit != edits_.end() && edit->second.saved[column].has_value()) return *edit->second.saved[column];
+    if (isInserted(id)) return std::nullopt;
+    std::string_view bytes;
+    if (!store_.cell(id, column, bytes)) return std::nullopt;
+    return std::string(bytes);
+}
+
+Value RowBuffer::current(RowId id, std::size_t column) const {
+    std::string_view bytes;
+    if (!value(id, column, bytes)) return std::nullopt;
+    return std::string(bytes);
+}
+
+bool RowBuffer::setValue(RowId id, std::size_t column, const Value& value) {
+    if (column >= columns_) return false;
+    if (current(id, column) == value) return false;
+    auto [edit, added] = edits_.try_emplace(id);
+    RowEdit& e = edit->second;
+    if (added) {
+        e.saved.resize(columns_);
+        e.changed.resize(columns_);
+    }
+    if (original(id, column) == value)
+        e.changed[column].reset();
+    else
+        e.changed[column] = value;
+    if (!e.inserted && !e.anyChanged() &&
+        std::none_of(e.saved.begin(), e.saved.end(), [](const auto& v) { return v.has_value(); }))
+        edits_.erase(edit);
+    return true;
+}
+
+bool RowBuffer::modified(RowId id, std::size_t column) const {
+    const auto edit = edits_.find(id);
+    return edit != edits_.end() && column < columns_ && edit->second.changed[column].has_value();
+}
+
+RowStatus RowBuffer::status(RowId id) const {
+    const auto edit = edits_.find(id);
+    const bool changed = edit != edits_.end() && edit->second.anyChanged();
+    if (edit != edits_.end() && edit->second.inserted)
+        return changed ? RowStatus::NewModified : RowStatus::New;
+    return changed ? RowStatus::DataModified : RowStatus::NotModified;
+}
+
+std::size_t RowBuffer::insertRow(std::size_t index) {
+    index = std::min(index, visible_.size());
+    const RowId id = nextInserted_++;
+    RowEdit& e = edits_[id];
+    e.inserted = true;
+    e.saved.resize(columns_);
+    e.changed.resize(columns_);
+    visible_.insert(visible_.begin() + static_cast<std::ptrdiff_t>(index), id);
+    return index;
+}
+
+void RowBuffer::deleteRow(std::size_t index) {
+    if (index >= visible_.size()) return;
+    const RowId id = visible_[index];
+    visible_.erase(visible_.begin() + static_cast<std::ptrdiff_t>(index));
+    const RowStatus s = status(id);
+    if (s == RowStatus::New || s == RowStatus::NewModified)
+        edits_.erase(id);  // never written, so nothing to delete
+    else
+        deleted_.push_back(id);
+}
+
+bool RowBuffer::hasChanges() const {
+    if (!deleted_.empty()) return true;
+    for (const auto& [id, e] : edits_)
+        if (e.anyChanged()) return true;
+    return false;
+}
+
+void RowBuffer::acceptSaved() {
+    for (RowId id : deleted_) edits_.erase(id);
+    deleted_.clear();
+    for (auto& [id, e] : edits_) {
+        // A new row nobody typed into was not written and stays new.
+        if (e.inserted && !e.anyChanged()) continue;
+        for (std::size_t c = 0; c < columns_; ++c) {
+            if (e.changed[c].has_value()) e.saved[c] = std::move(e.changed[c]);
+            e.changed[c].reset();
+        }
+        // A written new row is an ordinary row from now on, every value of it known.
+        if (e.inserted) {
+            for (auto& v : e.saved)
+                if (!v.has_value()) v = Value();
+            e.inserted = false;
+        }
+    }
+}
+
+}  // namespace grid

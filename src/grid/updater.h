@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+#include "grid/definition.h"
+#include "grid/row_buffer.h"
+#include "odbc/core/result.h"
+
+namespace odbc {
+class Connection;
+class IdentifierRules;
+}  // namespace odbc
+
+namespace grid {
+
+// Whether a column can tell rows apart in "WHERE col = ?": long values and floating point (whose
+// text does not always read back as the same number) cannot.
+bool identifiesRow(const ColumnDef& column);
+
+struct UpdateOutcome {
+    bool ok = true;
+    odbc::Result error;      // the database's, when a statement failed
+    QString message;         // for the user
+    std::size_t statements = 0;
+};
+
+// Writes the buffer's changes in the open transaction: deletes, then updates and inserts in row
+// order, each a prepared statement with parameters (one per statement shape), each required to touch
+// exactly one row. A row is found by its key columns' original values (every column that identifies
+// rows when there is no key), an update also by the original values of the columns it changes. An
+// insert names only the columns typed into, so the others get the table's defaults. Stops at the
+// first failure; the buffer itself is never changed here.
+UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierRules& rules,
+                           const GridDefinition& definition, const RowBuffer& rows);
+
+}  // namespace grid

@@ -1,0 +1,304 @@
+#include "w_column.h"
+
+#include "app/app_state.h"
+#include "app/m_utama.h"
+#include "app/w_utama.h"
+#include "grid/data_grid.h"
+#include "runtime/dialogs.h"
+#include "runtime/list_box.h"
+#include "table/w_table.h"
+
+namespace {
+
+constexpr int kGridX = 92, kGridY = 93, kGridWidth = 2428, kGridHeight = 925;
+
+}  // namespace
+
+WColumn::WColumn(AppState& state) : state_(state) {
+    setObjectName(QStringLiteral("w_column"));
+    setWindowTitle(QStringLiteral("Untitled"));
+    QPalette silver = palette();
+    silver.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(silver);
+    setAutoFillBackground(true);
+
+    dw_1 = new grid::DataGrid(state_.dialogs, this);
+    dw_1->setObjectName(QStringLiteral("dw_1"));
+    dw_1->move(runtime::unitsToPixelsX(kGridX), runtime::unitsToPixelsY(kGridY));
+    dw_1->Resize(kGridWidth, kGridHeight);
+    dw_1->setFocus();
+
+    connect(dw_1, &grid::DataGrid::retrievestart, this, &WColumn::retrievestart);
+    connect(dw_1, &grid::DataGrid::retrieverow, this, &WColumn::retrieverow);
+    connect(dw_1, &grid::DataGrid::retrieveend, this, &WColumn::retrieveend);
+    connect(dw_1, &grid::DataGrid::clicked, this, &WColumn::clicked);
+    connect(dw_1, &grid::DataGrid::itemchanged, this, &WColumn::itemchanged);
+
+    addUserEvent(QStringLiteral("ue_retrieve"), [this](const runtime::EventArgs&) { ue_retrieve(); });
+    addUserEvent(QStringLiteral("ue_insert"), [this](const runtime::EventArgs&) { ue_insert(); });
+    addUserEvent(QStringLiteral("ue_delete"), [this](const runtime::EventArgs&) { ue_delete(); });
+    addUserEvent(QStringLiteral("ue_save"), [this](const runtime::EventArgs&) { ue_save(); });
+    addUserEvent(QStringLiteral("ue_sort"), [this](const runtime::EventArgs&) { ue_sort(); });
+    addUserEvent(QStringLiteral("ue_first"), [this](const runtime::EventArgs&) { ue_first(); });
+    addUserEvent(QStringLiteral("ue_prev"), [this](const runtime::EventArgs&) { ue_prev(); });
+    addUserEvent(QStringLiteral("ue_next"), [this](const runtime::EventArgs&) { ue_next(); });
+    addUserEvent(QStringLiteral("ue_last"), [this](const runtime::EventArgs&) { ue_last(); });
+
+    Move(833, 361);
+    Resize(kDesignedWidth, kDesignedHeight);
+}
+
+WColumn::~WColumn() = default;
+
+void WColumn::openStep() {
+    QString error, error2;
+    const QString syntax = state_.SQLCA.SyntaxFromSQL(state_.gs_sqlselect, state_.gs_style, error);
+    dw_1->Create(syntax, error2);
+    dw_1->SetTransObject(state_.SQLCA);
+    Timer(0.5);
+}
+
+void WColumn::timerStep() {
+    Timer(0);
+    state_.gb_stat = false;
+    retrieveNow();
+    if (closeAfterRetrieval_)
+        return;
+    ib_modified = false;
+    il_nrow = dw_1->RowCount();
+    il_row = il_nrow > 0 ? 1 : 0;
+    TriggerEvent(QStringLiteral("activate"));
+}
+
+void WColumn::retrieveNow() {
+    dw_1->Retrieve();
+    if (closeAfterRetrieval_) {
+        // The close waits for the event loop: this step may still be on the stack of an outer loop.
+        QTimer::singleShot(0, this, [this] {
+            closeAfterRetrieval_ = false;
+            Close();
+        });
+    }
+}
+
+void WColumn::ue_retrieve() {
+    const QString judul = title();
+    dw_1->AcceptText();
+    if (ib_modified) {
+        const int ret = state_.dialogs.messageBox({judul, QStringLiteral("Unsaved Changes !\n\nRetrieve anyway ?"),
+                                                   runtime::MessageIcon::Question, runtime::MessageButtons::YesNo});
+        if (ret != 1)
+            return;
+    }
+    state_.m_utama->m_table.m_retrieve->setToolbaritemtext(QStringLiteral("Cancel Retrieval"));
+    retrieveNow();
+    if (closeAfterRetrieval_)
+        return;
+    // Counted anew: a retrieval that finds no rows must not leave the count of the last one.
+    il_nrow = dw_1->RowCount();
+    il_row = il_nrow < 1 ? 0 : 1;
+    ib_modified = false;
+    TriggerEvent(QStringLiteral("activate"));
+}
+
+void WColumn::retrievestart() {
+    runtime::MenuItem* m_retrieve = state_.m_utama->m_table.m_retrieve;
+    m_retrieve->setToolbaritemname(QStringLiteral("RetrieveCancel!"));
+    m_retrieve->setEnabled(true);
+    brs = 0;
+    state_.gb_stat = false;
+}
+
+void WColumn::retrieverow(long) {
+    ++brs;
+    state_.w_utama->SetMicroHelp(QStringLiteral("Click Cancel to stop retrieval, rows retrieved : ") + QString::number(brs));
+    if (state_.gb_stop) {
+        state_.gb_stop = false;
+        state_.gb_stat = true;
+        dw_1->DBCancel();
+        state_.w_utama->SetMicroHelp(QStringLiteral("Retrieval Canceled at row : ") + QString::number(brs));
+        state_.m_utama->m_table.m_retrieve->setToolbaritemtext(QStringLiteral("Retrieve Rows"));
+    }
+    il_nrow = brs;
+}
+
+void WColumn::retrieveend() {
+    runtime::MenuItem* m_retrieve = state_.m_utama->m_table.m_retrieve;
+    m_retrieve->setToolbaritemname(QStringLiteral("Retrieve5!"));
+    m_retrieve->setToolbaritemtext(QStringLiteral("Retrieve Rows"));
+    dw_1->SetColumn(1);
+    // A cancel asked for after the last row belongs to this retrieval, not to the next one.
+    state_.gb_stop = false;
+}
+
+void WColumn::activateStep() {
+    MUtama& m = *state_.m_utama;
+    for (runtime::MenuItem* item : {m.m_edit.m_insert, m.m_table.m_retrieve, m.m_table.m_sort, m.m_table.m_first,
+                                    m.m_table.m_last, m.m_file.m_print})
+        item->setEnabled(true);
+    bool del = true, next = true, previous = true;
+    if (il_row == 0) {
+        del = next = previous = false;
+        m.m_table.m_first->setEnabled(false);
+        m.m_table.m_last->setEnabled(false);
+        m.m_table.m_sort->setEnabled(false);
+    } else if (il_row == 1 && il_nrow == 1) {
+        next = previous = false;
+    } else if (il_row == 1 && il_nrow > 1) {
+        previous = false;
+    } else if (il_row == il_nrow) {
+        next = false;
+    }
+    m.m_edit.m_delete->setEnabled(del);
+    m.m_table.m_next->setEnabled(next);
+    m.m_table.m_previous->setEnabled(previous);
+    m.m_table.m_save->setEnabled(ib_modified);
+    if (!state_.gb_stat)
+        state_.w_utama->SetMicroHelp(QStringLiteral("Number of rows : ") + QString::number(il_nrow));
+    else
+        state_.gb_stat = false;
+}
+
+void WColumn::resizeStep(int, int, int) {
+    if (!isSheet())
+        return;
+    const auto li_winwidth = static_cast<std::int16_t>(unitWidth());
+    const auto li_winheight = static_cast<std::int16_t>(unitHeight());
+    if (ib_first) {
+        ib_first = false;
+        ii_orwidth = li_winwidth;
+        ii_orheight = li_winheight;
+        ii_dw_bottom = static_cast<std::int16_t>(ii_orheight - (kGridY + dw_1->unitHeight()));
+        ii_dw_side = static_cast<std::int16_t>(ii_orwidth - (kGridX + dw_1->unitWidth()));
+    } else if (li_winwidth < ii_orwidth || li_winheight < ii_orheight) {
+        Resize(ii_orwidth, ii_orheight);
+        return;
+    }
+    dw_1->Resize(static_cast<std::int16_t>(li_winwidth - kGridX - ii_dw_side),
+                 static_cast<std::int16_t>(li_winheight - kGridY - ii_dw_bottom));
+}
+
+void WColumn::ue_insert() {
+    dw_1->ScrollToRow(dw_1->InsertRow(0));
+    dw_1->SetColumn(1);
+}
+
+void WColumn::ue_delete() {
+    const long ll_row = dw_1->GetRow();
+    if (ll_row < 1)
+        return;
+    dw_1->DeleteRow(ll_row);
+    ib_modified = true;
+    state_.m_utama->m_table.m_save->setEnabled(true);
+}
+
+bool WColumn::ue_save() {
+    dw_1->AcceptText();
+    const bool saved = dw_1->Update() == 1;
+    if (saved) {
+        state_.SQLCA.Commit();
+        state_.dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Record Saved !")});
+    } else {
+        state_.SQLCA.Rollback();
+        state_.dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Could not save data")});
+    }
+    // A save that failed leaves every change in the grid, and the sheet still counts them as unsaved.
+    ib_modified = !saved;
+    il_nrow = dw_1->RowCount();
+    il_row = il_nrow < 1 ? 0 : 1;
+    TriggerEvent(QStringLiteral("activate"));
+    return saved;
+}
+
+void WColumn::ue_sort() {
+    dw_1->SetSort(std::nullopt);
+    dw_1->Sort();
+}
+
+void WColumn::ue_first() {
+    dw_1->ScrollToRow(1);
+    il_row = 1;
+    state_.m_utama->m_table.m_next->setEnabled(true);
+    state_.m_utama->m_table.m_previous->setEnabled(false);
+}
+
+void WColumn::ue_last() {
+    dw_1->ScrollToRow(il_nrow);
+    il_row = il_nrow;
+    state_.m_utama->m_table.m_next->setEnabled(false);
+    state_.m_utama->m_table.m_previous->setEnabled(true);
+}
+
+void WColumn::ue_next() {
+    dw_1->ScrollNextRow();
+    ++il_row;
+    if (il_row == il_nrow)
+        state_.m_utama->m_table.m_next->setEnabled(false);
+    state_.m_utama->m_table.m_previous->setEnabled(true);
+}
+
+void WColumn::ue_prev() {
+    dw_1->ScrollPriorRow();
+    --il_row;
+    state_.m_utama->m_table.m_next->setEnabled(true);
+    if (il_row == 1)
+        state_.m_utama->m_table.m_previous->setEnabled(false);
+}
+
+void WColumn::clicked(long row) {
+    il_row = row;
+    MUtama& m = *state_.m_utama;
+    if (il_row == 1 && il_nrow > 1) {
+        m.m_table.m_next->setEnabled(true);
+        m.m_table.m_previous->setEnabled(false);
+    }
+    if (il_row == il_nrow && il_row > 1) {
+        m.m_table.m_next->setEnabled(false);
+        m.m_table.m_previous->setEnabled(true);
+    }
+    if (il_row > 1 && il_row < il_nrow) {
+        m.m_table.m_next->setEnabled(true);
+        m.m_table.m_previous->setEnabled(true);
+    }
+    state_.w_utama->SetMicroHelp(QStringLiteral("Row number : ") + QString::number(il_row));
+}
+
+void WColumn::itemchanged() {
+    ib_modified = true;
+    state_.m_utama->m_table.m_save->setEnabled(true);
+}
+
+int WColumn::closeQueryStep() {
+    if (dw_1->isRetrieving()) {
+        // Stop the retrieval first; the sheet closes once the grid has let go of it.
+        closeAfterRetrieval_ = true;
+        deferClose();
+        dw_1->DBCancel();
+        return 1;
+    }
+    closeAfterRetrieval_ = false;
+    dw_1->AcceptText();
+    if (!ib_modified)
+        return 0;
+    const QString judul = title();
+    const int ret = state_.dialogs.messageBox({judul, QStringLiteral("Unsaved Changes !\n\nSave your changes before exiting ?"),
+                                               runtime::MessageIcon::Question, runtime::MessageButtons::YesNoCancel});
+    if (ret == 1)
+        return ue_save() ? 0 : 1;  // a failed save keeps the sheet open with its changes
+    if (ret == 2)
+        return 0;
+    return 1;
+}
+
+void WColumn::closeStep() {
+    const QString judul = title().mid(6);
+    if (state_.w_table)
+        state_.w_table->lb_table->AddItem(judul);
+    int li_count = 0;
+    for (runtime::Window* sheet = state_.w_utama->GetFirstSheet(); sheet; sheet = state_.w_utama->GetNextSheet(sheet))
+        ++li_count;
+    if (li_count == 2) {
+        state_.m_utama->m_window.m_cascade->setEnabled(false);
+        state_.m_utama->m_window.m_tile->setEnabled(false);
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/window.h"
+
+struct AppState;
+
+namespace grid {
+class DataGrid;
+}
+
+// The table sheet: one table's rows in the data grid dw_1, retrieved half a second after it opens,
+// edited, saved in the transaction, sorted, walked and closed. Several can be open at once; each keeps
+// its own bookkeeping and sets the shared menu from it whenever it becomes active.
+class WColumn : public runtime::Window {
+    Q_OBJECT
+public:
+    static constexpr int kDesignedWidth = 2661;
+    static constexpr int kDesignedHeight = 1225;
+
+    explicit WColumn(AppState& state);
+    ~WColumn() override;
+
+    void openStep() override;
+    void activateStep() override;
+    void resizeStep(int sizetype, int newWidth, int newHeight) override;
+    void timerStep() override;
+    int closeQueryStep() override;
+    void closeStep() override;
+
+    grid::DataGrid* dw_1;
+
+    long il_row = 0;
+    long il_nrow = 0;
+    long brs = 0;
+    bool ib_modified = false;
+    std::int16_t ii_orwidth = 0;
+    std::int16_t ii_orheight = 0;
+    std::int16_t ii_dw_bottom = 0;
+    std::int16_t ii_dw_side = 0;
+    bool ib_first = true;
+
+private:
+    void ue_retrieve();
+    void ue_insert();
+    void ue_delete();
+    // True when the changes were written and committed.
+    bool ue_save();
+    void ue_sort();
+    void ue_first();
+    void ue_prev();
+    void ue_next();
+    void ue_last();
+
+    void retrievestart();
+    void retrieverow(long row);
+    void retrieveend();
+    void clicked(long row);
+    void itemchanged();
+
+    // Runs a retrieval, then any close asked for while it ran.
+    void retrieveNow();
+
+    AppState& state_;
+    // A close asked for while the grid retrieved: the retrieval is cancelled and the close follows.
+    bool closeAfterRetrieval_ = false;
+};

@@ -1,0 +1,289 @@
+// Retrieval on every real driver: events, cancel, locks, errors and values read whole.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "grid_fixture.h"
+#include "odbc/core/connection.h"
+#include "odbc/core/statement.h"
+
+namespace gridtest {
+namespace {
+
+class Retrieve : public GridTest {
+protected:
+    // A table of n rows: id 1..n and a label.
+    void numbers(const QString& name, int n) {
+        const QString rows = source().dbms == Dbms::PostgreSQL
+                                 ? QStringLiteral("INSERT INTO %1 SELECT i, 'row ' || i FROM generate_series(1, %2) i")
+                                 : source().dbms == Dbms::MariaDB
+                                       ? QStringLiteral("INSERT INTO %1 SELECT seq, CONCAT('row ', seq) FROM seq_1_to_%2")
+                                       : QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                        "WHERE i < %2) SELECT i, 'row ' || i FROM n");
+        createTable(name, QStringLiteral("id INTEGER PRIMARY KEY, label VARCHAR(20)"), {rows.arg(name).arg(n)});
+    }
+};
+
+TEST_P(Retrieve, RaisesStartEachRowInOrderAndEnd) {
+    const QString t = unique(QStringLiteral("g_events"));
+    numbers(t, 2500);
+    define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
+    QStringList events;
+    long expected = 1;
+    bool inOrder = true;
+    QObject::connect(grid.get(), &grid::DataGrid::retrievestart, [&] { events << QStringLiteral("start"); });
+    QObject::connect(grid.get(), &grid::DataGrid::retrieverow, [&](long row) {
+        inOrder = inOrder && row == expected && grid->RowCount() == row;
+        ++expected;
+    });
+    QObject::connect(grid.get(), &grid::DataGrid::retrieveend, [&](long n) { events << QStringLiteral("end %1").arg(n); });
+    EXPECT_EQ(grid->Retrieve(), 2500);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(expected, 2501);
+    EXPECT_EQ(events, (QStringList{"start", "end 2500"}));
+    EXPECT_EQ(grid->RowCount(), 2500);
+    EXPECT_EQ(grid->GetRow(), 1);
+    EXPECT_EQ(grid->GetItemString(2500, 2), QStringLiteral("row 2500"));
+    EXPECT_EQ(grid->shownRows(), 2500);
+    EXPECT_EQ(sqlca.SQLCode, 0);
+
+    define(QStringLiteral("SELECT id, label FROM %1 WHERE id < 0").arg(t));
+    events.clear();
+    EXPECT_EQ(grid->Retrieve(), 0);
+    EXPECT_EQ(events, (QStringList{"start", "end 0"}));
+    EXPECT_EQ(sqlca.SQLCode, 100);
+    EXPECT_EQ(grid->GetRow(), 0);
+}
+
+TEST_P(Retrieve, DBCancelFromTheHandlerKeepsTheRowsUpToThatRow) {
+    const QString t = unique(QStringLiteral("g_cancel"));
+    numbers(t, 30000);
+    define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
+    long ended = -1;
+    QObject::connect(grid.get(), &grid::DataGrid::retrieverow, [&](long row) {
+        if (row == 1234) grid->DBCancel();
+    });
+    QObject::connect(grid.get(), &grid::DataGrid::retrieveend, [&](long n) { ended = n; });
+    EXPECT_EQ(grid->Retrieve(), 1234);
+    EXPECT_EQ(ended, 1234);
+    EXPECT_EQ(grid->RowCount(), 1234);
+    EXPECT_EQ(grid->GetItemString(1234, 1), QStringLiteral("1234"));
+    EXPECT_TRUE(dialogs.shown().empty());
+    // The statement has ended: the connection serves the next retrieval whole.
+    QObject::disconnect(grid.get(), &grid::DataGrid::retrieverow, nullptr, nullptr);
+    EXPECT_EQ(grid->Retrieve(), 30000);
+}
+
+TEST_P(Retrieve, DBCancelEndsAStatementThatStalls) {
+    const QString stall = source().dbms == Dbms::PostgreSQL ? QStringLiteral("SELECT pg_sleep(60) AS s")
+                          : source().dbms == Dbms::MariaDB  ? QStringLiteral("SELECT SLEEP(60) AS s")
+                                                            : QStringLiteral("SELECT count(*) AS s FROM (WITH RECURSIVE n(i) AS (SELECT 1 "
+                                                                             "UNION ALL SELECT i + 1 FROM n WHERE i < 4000000000) SELECT i FROM n)");
+    define(stall);
+    // The cancel comes as user input would, while the first row is still awaited.
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++turns == 10) grid->DBCancel();
+    });
+    ticker.start(30);
+    long ended = -1;
+    QObject::connect(grid.get(), &grid::DataGrid::retrieveend, [&](long n) { ended = n; });
+    QElapsedTimer clock;
+    clock.start();
+    const long got = grid->Retrieve();
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_GE(turns, 10);
+    EXPECT_LE(got, 1);
+    EXPECT_EQ(ended, grid->RowCount());
+    EXPECT_TRUE(dialogs.shown().empty());
+    // The connection still works.
+    const QString t = unique(QStringLiteral("g_afterstall"));
+    numbers(t, 3);
+    define(QStringLiteral("SELECT id, label FROM %1").arg(t));
+    EXPECT_EQ(grid->Retrieve(), 3);
+}
+
+TEST_P(Retrieve, TurnsTheEventLoopDuringTheRowsButNotForEachRow) {
+    const QString t = unique(QStringLiteral("g_turns"));
+    numbers(t, 40000);
+    define(QStringLiteral("SELECT id, label FROM %1").arg(t));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    QList<int> seen;  // ticks at each row
+    long shownBeforeTheEnd = 0;
+    QObject::connect(grid.get(), &grid::DataGrid::retrieverow, [&](long row) {
+        seen << ticks;
+        if (row == 40000) shownBeforeTheEnd = grid->shownRows();
+        // Enough work per row that the retrieval spans several turns.
+        volatile double x = 0;
+        for (int i = 0; i < 2000; ++i) x = x + i * 0.5;
+    });
+    ASSERT_EQ(grid->Retrieve(), 40000);
+    ASSERT_EQ(seen.size(), 40000);
+    int changes = 0;
+    for (qsizetype i = 1; i < seen.size(); ++i) changes += seen[i] != seen[i - 1];
+    EXPECT_GT(changes, 0);
+    EXPECT_LT(changes, 40000 / 10);
+    // Rows reach the view while the retrieval still runs.
+    EXPECT_GT(shownBeforeTheEnd, 0);
+}
+
+TEST_P(Retrieve, HoldsNoTransactionOnceTheRowsAreIn) {
+    const QString t = unique(QStringLiteral("g_nolock"));
+    numbers(t, 5);
+    define(QStringLiteral("SELECT id, label FROM %1").arg(t));
+    ASSERT_EQ(grid->Retrieve(), 5);
+    // A writer on another connection neither waits nor fails.
+    EXPECT_TRUE(writesAtOnce(source(), QStringLiteral("INSERT INTO %1 VALUES (100, 'other')").arg(t)));
+    if (source().dbms == Dbms::PostgreSQL) {
+        odbc::Statement s(*sqlca.connection());
+        ASSERT_TRUE(s.execDirect("SELECT pg_backend_pid()").ok());
+        ASSERT_TRUE(s.fetch().ok());
+        std::optional<std::string> pid;
+        s.getText(1, pid);
+        s.free();
+        sqlca.Rollback();
+        ASSERT_EQ(grid->Retrieve(), 6);
+        EXPECT_EQ(query(source(), QStringLiteral("SELECT state FROM pg_stat_activity WHERE pid = %1").arg(QString::fromStdString(*pid))),
+                  QStringList{"idle"});
+    }
+    if (source().dbms == Dbms::MariaDB) {
+        odbc::Statement s(*sqlca.connection());
+        ASSERT_TRUE(s.execDirect("SELECT CONNECTION_ID()").ok());
+        ASSERT_TRUE(s.fetch().ok());
+        std::optional<std::string> id;
+        s.getText(1, id);
+        s.free();
+        sqlca.Rollback();
+        ASSERT_EQ(grid->Retrieve(), 6);
+        EXPECT_EQ(query(source(), QStringLiteral("SELECT COUNT(*) FROM information_schema.innodb_trx WHERE trx_mysql_thread_id = %1")
+                                      .arg(QString::fromStdString(*id))),
+                  QStringList{"0"});
+    }
+}
+
+TEST_P(Retrieve, ASecondRetrieveDuringOneIsRefusedAndLosesNothing) {
+    const QString t = unique(QStringLiteral("g_twice"));
+    numbers(t, 3000);
+    define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
+    grid::DataGrid other(dialogs);
+    QString error;
+    ASSERT_EQ(other.Create(sqlca.SyntaxFromSQL(QStringLiteral("SELECT id FROM %1 WHERE id <= 7").arg(t), kGrid, error), error), 1);
+    other.SetTransObject(sqlca);
+    ASSERT_EQ(other.Retrieve(), 7);
+    long again = 0, beside = 0;
+    int commit = 0;
+    QObject::connect(grid.get(), &grid::DataGrid::retrieverow, [&](long row) {
+        if (row != 10) return;
+        again = grid->Retrieve();
+        beside = other.Retrieve();
+        commit = sqlca.Commit();
+    });
+    EXPECT_EQ(grid->Retrieve(), 3000);
+    EXPECT_EQ(again, -1);
+    EXPECT_EQ(beside, -1);
+    EXPECT_EQ(commit, -1);
+    EXPECT_TRUE(other.errorText().contains(QStringLiteral("busy"))) << other.errorText().toStdString();
+    EXPECT_EQ(other.RowCount(), 7);
+    EXPECT_EQ(grid->GetItemString(3000, 2), QStringLiteral("row 3000"));
+    EXPECT_EQ(sqlca.Commit(), 0);
+    EXPECT_EQ(other.Retrieve(), 7);
+}
+
+TEST_P(Retrieve, ReadsValuesLongerThanTheirBuffersWhole) {
+    const QString t = unique(QStringLiteral("g_long"));
+    const QString blob = source().dbms == Dbms::PostgreSQL ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+    const QString text = source().dbms == Dbms::MariaDB ? QStringLiteral("LONGTEXT") : QStringLiteral("TEXT");
+    createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, short VARCHAR(300), body %1, data %2").arg(text, blob));
+    const QString longText = QString(70000, QChar(0x263A)) + QStringLiteral("end");  // 3 bytes each in UTF-8
+    QByteArray bytes;
+    for (int i = 0; i < 50000; ++i) bytes.append(static_cast<char>(i % 256));
+    const QString hex = QString::fromLatin1(bytes.toHex());
+    const QString blobLiteral = source().dbms == Dbms::PostgreSQL ? QStringLiteral("decode('%1', 'hex')").arg(hex)
+                                                                  : QStringLiteral("X'%1'").arg(hex);
+    QStringList inserts;
+    for (int i = 1; i <= 40; ++i)
+        inserts << QStringLiteral("INSERT INTO %1 VALUES (%2, '%3', '%4', %5)")
+                       .arg(t)
+                       .arg(i)
+                       .arg(QString(i * 7, QChar('a' + i % 26)))
+                       .arg(i == 17 ? longText : QStringLiteral("b%1").arg(i))
+                       .arg(i == 23 ? blobLiteral : QStringLiteral("NULL"));
+    ASSERT_TRUE(exec(source(), inserts));
+    define(QStringLiteral("SELECT id, short, body, data FROM %1 ORDER BY id").arg(t));
+    // Small first buffers send most values down the piecewise path and widen the buffers.
+    grid::Retriever::Options small;
+    small.firstTextBuffer = 8;
+    small.maxArrayRows = 16;
+    grid->setRetrieveOptions(small);
+    ASSERT_EQ(grid->Retrieve(), 40) << grid->errorText().toStdString();
+    for (int i = 1; i <= 40; ++i) ASSERT_EQ(grid->GetItemString(i, 2), QString(i * 7, QChar('a' + i % 26))) << i;
+    EXPECT_EQ(grid->GetItemString(17, 3), longText);
+    EXPECT_EQ(grid->GetItem(23, 4), QString::fromLatin1(bytes.toHex(' ')));
+    EXPECT_EQ(grid->GetItem(22, 4), std::nullopt);
+    EXPECT_TRUE(grid->displayValue(23, 4).startsWith(QStringLiteral("(binary, 50000 bytes) 00 01 02 03")));
+}
+
+TEST_P(Retrieve, AStatementThatFailsMidwayKeepsTheRowsBeforeAndSaysWhy) {
+    if (source().dbms == Dbms::MariaDB) GTEST_SKIP() << "MariaDB gives NULL for a division by zero";
+    const QString t = unique(QStringLiteral("g_midway"));
+    numbers(t, 3000);
+    const QString failing = source().dbms == Dbms::PostgreSQL
+                                ? QStringLiteral("SELECT id, 10 / (id - 2500) AS q FROM %1 ORDER BY id")
+                                : QStringLiteral("SELECT id, CASE WHEN id = 2500 THEN abs(-9223372036854775807 - 1) ELSE id END AS q "
+                                                 "FROM %1 ORDER BY id");
+    define(failing.arg(t));
+    long ended = -1;
+    QObject::connect(grid.get(), &grid::DataGrid::retrieveend, [&](long n) { ended = n; });
+    EXPECT_EQ(grid->Retrieve(), -1);
+    EXPECT_GE(grid->RowCount(), 1000);
+    EXPECT_LT(grid->RowCount(), 2500);
+    EXPECT_EQ(ended, grid->RowCount());
+    EXPECT_EQ(sqlca.SQLCode, -1);
+    ASSERT_EQ(dialogs.messageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs.messageBoxes()[0].title, QStringLiteral("Retrieve Error"));
+    EXPECT_TRUE(dialogs.messageBoxes()[0].text.contains(sqlca.SQLErrText.left(15))) << dialogs.messageBoxes()[0].text.toStdString();
+    EXPECT_EQ(grid->GetItemString(grid->RowCount(), 1), QString::number(grid->RowCount()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, Retrieve, ::testing::Values(sqlite(), postgres(), mariadb()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+class RetrieveServer : public Retrieve {};
+
+TEST_P(RetrieveServer, AServerThatGoesAwayMidwayEndsTheRetrievalCleanly) {
+    const QString t = unique(QStringLiteral("g_gone"));
+    numbers(t, 5000);
+    define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
+    odbc::Statement s(*sqlca.connection());
+    ASSERT_TRUE(s.execDirect("SELECT pg_backend_pid()").ok());
+    ASSERT_TRUE(s.fetch().ok());
+    std::optional<std::string> pid;
+    s.getText(1, pid);
+    s.free();
+    sqlca.Rollback();
+    // The worker keeps little more than a row array ahead of the handler.
+    grid::Retriever::Options close;
+    close.maxArrayRows = 50;
+    close.blockBytes = 1024;
+    close.maxQueuedBlocks = 1;
+    grid->setRetrieveOptions(close);
+    QObject::connect(grid.get(), &grid::DataGrid::retrieverow, [&](long row) {
+        if (row == 10) exec(source(), {QStringLiteral("SELECT pg_terminate_backend(%1)").arg(QString::fromStdString(*pid))});
+    });
+    EXPECT_EQ(grid->Retrieve(), -1);
+    EXPECT_GE(grid->RowCount(), 10);
+    EXPECT_LT(grid->RowCount(), 5000);
+    EXPECT_EQ(dialogs.messageBoxes().size(), 1u);
+    EXPECT_EQ(sqlca.SQLCode, -1);
+    EXPECT_FALSE(sqlca.SQLErrText.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, RetrieveServer, ::testing::Values(postgres()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace gridtest

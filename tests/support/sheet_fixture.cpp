@@ -1,0 +1,84 @@
+#include "sheet_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "grid/data_grid.h"
+#include "odbc/core/connection.h"
+#include "odbc/core/environment.h"
+#include "odbc/core/statement.h"
+#include "odbc/w_connect.h"
+#include "runtime/list_box.h"
+#include "table/w_column.h"
+#include "table/w_table.h"
+
+SheetFixture::SheetFixture(const DataSourceCase& source) : source_(source) {
+    const testenv::Login login = source.login();
+    menu().m_file.m_connect->Clicked();
+    WConnect* dialog = state().w_connect;
+    const auto hits = dialog->lb_dsn->findItems(source.dsn, Qt::MatchExactly);
+    EXPECT_EQ(hits.size(), 1);
+    if (hits.isEmpty())
+        return;
+    dialog->lb_dsn->setCurrentItem(hits.front());
+    dialog->sle_uid->setText(QString::fromStdString(login.uid));
+    dialog->sle_pwd->setText(QString::fromStdString(login.pwd));
+    dialog->cb_connect->click();
+    EXPECT_NE(state().w_table, nullptr);
+    EXPECT_TRUE(state().SQLCA.connected()) << state().SQLCA.SQLErrText.toStdString();
+}
+
+WColumn* SheetFixture::open(const QString& table, bool form) {
+    WTable* picker = state().w_table;
+    if (!picker)
+        return nullptr;
+    // The picker was filled at connect: a table made since is not listed yet.
+    if (picker->lb_table->findItems(table, Qt::MatchExactly).isEmpty())
+        picker->listTables({{QString(), QString(), table}}, CatalogScope{});
+    picker->lb_table->setCurrentItem(picker->lb_table->findItems(table, Qt::MatchExactly).front());
+    (form ? picker->rb_form : picker->rb_grid)->setChecked(true);
+    picker->cb_open->click();
+    auto* sheet = qobject_cast<WColumn*>(frame().GetActiveSheet());
+    EXPECT_NE(sheet, nullptr);
+    if (sheet)
+        settle(sheet);
+    return sheet;
+}
+
+void SheetFixture::settle(WColumn* sheet) {
+    QTest::qWaitFor([&] { return !sheet->timerRunning() && !sheet->dw_1->isRetrieving(); }, 30000);
+}
+
+QStringList SheetFixture::query(const QString& select) const {
+    const testenv::Login login = source_.login();
+    odbc::Environment env;
+    odbc::Connection connection(env);
+    QStringList rows;
+    if (!connection.connect(source_.dsn, login.uid, login.pwd).ok())
+        return {"<no connection>"};
+    odbc::Statement statement(connection);
+    SQLSMALLINT columns = 0;
+    if (!statement.execDirect(select.toStdString()).ok() || !statement.numResultCols(columns).ok())
+        return {"<query failed>"};
+    while (statement.fetch().ok()) {
+        QStringList values;
+        for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+            std::optional<std::string> value;
+            statement.getText(c, value);
+            values << (value ? QString::fromStdString(*value) : QStringLiteral("<null>"));
+        }
+        rows << values.join('|');
+    }
+    return rows;
+}
+
+void SheetFixture::exec(const QStringList& statements) const {
+    for (const QString& sql : statements) {
+        std::string error;
+        EXPECT_TRUE(runsOn(source_, sql, &error)) << sql.toStdString() << ": " << error;
+    }
+}
