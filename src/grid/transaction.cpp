@@ -93,7 +93,7 @@ int Transaction::Connect() {
         fail(QString(), QStringLiteral("The connect parameters hold no Connectstring='...'."));
         return -1;
     }
-    env_ = std::make_unique<odbc::Environment>();
+    env_ = std::make_shared<odbc::Environment>();
     if (!env_->valid()) {
         const auto& r = env_->allocation();
         fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
@@ -123,6 +123,31 @@ int Transaction::Connect() {
         env_.reset();
         return -1;
     }
+    connection_ = std::move(connection);
+    rules_.reset();
+    traits_.reset();
+    pendingChanges_ = false;
+    succeed();
+    return 0;
+}
+
+int Transaction::Adopt(std::shared_ptr<odbc::Environment> environment, std::unique_ptr<odbc::Connection> connection) {
+    if (refuseWhenBusy())
+        return -1;
+    if (connected()) {
+        fail(QStringLiteral("08002"), QStringLiteral("The transaction object is already connected."));
+        return -1;
+    }
+    if (!environment || !connection || !connection->connected()) {
+        fail(QStringLiteral("08003"), QStringLiteral("There is no live connection to take over."));
+        return -1;
+    }
+    const odbc::Result mode = connection->setAutocommit(AutoCommit);
+    if (!mode.ok()) {
+        fail(QString::fromStdString(mode.sqlstate()), QString::fromStdString(mode.message()));
+        return -1;
+    }
+    env_ = std::move(environment);
     connection_ = std::move(connection);
     rules_.reset();
     traits_.reset();

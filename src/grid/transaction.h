@@ -55,6 +55,9 @@ public:
     QString SQLErrText;
 
     int Connect();
+    // Takes over a live connection to the same data source with the same login, as Connect would make
+    // it, so a login just proved need not be made twice. 0 on success.
+    int Adopt(std::shared_ptr<odbc::Environment> environment, std::unique_ptr<odbc::Connection> connection);
     int Disconnect();
     int Commit();
     int Rollback();
@@ -95,7 +98,7 @@ public:
 private:
     bool refuseWhenBusy();
 
-    std::unique_ptr<odbc::Environment> env_;
+    std::shared_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> connection_;
     std::unique_ptr<odbc::IdentifierRules> rules_;
     std::optional<DriverTraits> traits_;

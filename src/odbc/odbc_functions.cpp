@@ -33,7 +33,7 @@ int OdbcFunctions::record(const odbc::Result& result) {
 int OdbcFunctions::SQLAllocEnv() {
     stmt_.reset();
     dbc_.reset();
-    env_ = std::make_unique<odbc::Environment>();
+    env_ = std::make_shared<odbc::Environment>();
     const int rc = record(env_->allocation());
     if (!env_->valid()) {
         env_.reset();
@@ -47,7 +47,8 @@ int OdbcFunctions::SQLFreeEnv() {
         return record(odbc::Result::noHandle("environment"));
     stmt_.reset();
     dbc_.reset();
-    const int rc = record(env_->free());
+    // A connection handed over still lives on the environment; it is freed after that connection.
+    const int rc = env_.use_count() > 1 ? record(odbc::Result{}) : record(env_->free());
     env_.reset();
     return rc;
 }
@@ -194,6 +195,14 @@ int OdbcFunctions::SQLGetInfo(int infotype, QString& value) {
     if (result.ok())
         value = fromUtf8(text);
     return record(result);
+}
+
+OdbcFunctions::LiveConnection OdbcFunctions::releaseConnection() {
+    if (!hdbc() || !dbc_->connected())
+        return {};
+    stmt_.reset();
+    bindings_.clear();
+    return {env_, std::move(dbc_)};
 }
 
 void OdbcFunctions::dropStatement() {

@@ -61,11 +61,19 @@ public:
 
     // The connection in hdbc, for callers that need more of it than these calls (quote character).
     odbc::Connection* connection() { return hdbc() ? dbc_.get() : nullptr; }
+    // Hands the connected hdbc over, with the environment it lives on; hdbc is then absent, as after
+    // SQLDisconnect. Null when hdbc is not connected.
+    struct LiveConnection {
+        std::shared_ptr<odbc::Environment> environment;
+        std::unique_ptr<odbc::Connection> connection;
+    };
+    LiveConnection releaseConnection();
 
 private:
     int record(const odbc::Result& result);
 
-    std::unique_ptr<odbc::Environment> env_;
+    // Shared: a connection handed over to the transaction object keeps its environment alive.
+    std::shared_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> dbc_;
     std::unique_ptr<odbc::Statement> stmt_;
     std::map<int, QString*> bindings_;

@@ -208,6 +208,10 @@ void WConnect::connectClicked() {
         odbc.SQLFreeStmt(SQL_CLOSE);
     }
     picker->setTitle(QStringLiteral("Connected as ") + state_.gs_uid + QStringLiteral("@") + ls_dbase);
+    // The direct connection is done with the catalog. Its login, just proved, is the transaction
+    // object's: it is handed over rather than dropped and made again, which on a big catalog is most
+    // of the time Connect takes.
+    OdbcFunctions::LiveConnection live = odbc.releaseConnection();
     odbc.SQLDisconnect();
     Close();
 
@@ -218,7 +222,8 @@ void WConnect::connectClicked() {
     sqlca.DBParm = QStringLiteral("Connectstring='DSN=") + connectValue(state_.gs_dsn, odbc::kDsnSpecials) +
                    QStringLiteral(";UID=") + connectValue(state_.gs_uid) + QStringLiteral(";PWD=") +
                    connectValue(state_.gs_pwd) + QStringLiteral(";'");
-    sqlca.Connect();
+    if (!live.connection || sqlca.Adopt(std::move(live.environment), std::move(live.connection)) != 0)
+        sqlca.Connect();
     if (sqlca.SQLCode != 0)
         state_.dialogs.messageBox({QStringLiteral("Error"), QStringLiteral("Failed connect to Database, ") + sqlca.SQLErrText,
                                    runtime::MessageIcon::StopSign});
