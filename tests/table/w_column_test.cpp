@@ -354,3 +354,43 @@ INSTANTIATE_TEST_SUITE_P(Sources, Sheet, ::testing::Values(sqliteCase(), postgre
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+namespace {
+
+void makeSqlite(const QString& name, int rows) {
+    std::vector<std::string> v;
+    for (const QString& sql : tableOf(name, rows)) v.push_back(sql.toStdString());
+    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, v));
+}
+
+TEST(SheetMends, ACancelAskedAfterTheLastRowDoesNotCancelTheNextRetrieval) {
+    const QString name = t("late");
+    makeSqlite(name, 50);
+    SheetFixture f;
+    WColumn* sheet = f.open(name);
+    // The user presses Cancel just as the last row arrives: too late for this retrieval.
+    QObject::connect(sheet->dw_1, &grid::DataGrid::retrieverow, sheet, [&](long row) {
+        if (row == 50 && f.menu().m_table.m_retrieve->toolbaritemname() == "RetrieveCancel!")
+            f.state().gb_stop = true;
+    });
+    f.menu().m_table.m_retrieve->Clicked();
+    EXPECT_EQ(sheet->il_nrow, 50);
+    f.menu().m_table.m_retrieve->Clicked();
+    EXPECT_EQ(sheet->dw_1->RowCount(), 50) << "the next retrieval runs to its end";
+    EXPECT_EQ(f.frame().microHelp(), "Number of rows : 50");
+}
+
+TEST(SheetMends, ARetrievalThatFindsNoRowsCountsNone) {
+    const QString name = t("emptied");
+    makeSqlite(name, 3);
+    SheetFixture f;
+    WColumn* sheet = f.open(name);
+    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, {("DELETE FROM " + name).toStdString()}));
+    f.menu().m_table.m_retrieve->Clicked();
+    EXPECT_EQ(sheet->il_nrow, 0);
+    EXPECT_EQ(sheet->il_row, 0);
+    EXPECT_FALSE(f.menu().m_edit.m_delete->enabled());
+    EXPECT_EQ(f.frame().microHelp(), "Number of rows : 0");
+}
+
+}  // namespace
