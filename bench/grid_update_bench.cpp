@@ -1,0 +1,304 @@
+// Saving speed of the data grid engine against a bare prepared-statement loop, in one run: 10,000
+// rows changed in one column, written and committed, on SQLite and, when the test servers'
+// environment is set (eval "$(scripts/servers env)"), on PostgreSQL.
+//
+//   build/bench/grid_update_bench [rows in table] [rows changed]
+//
+// Each side gets a freshly built copy of the same table, so neither finds the other's pages dirty.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "grid/data_grid.h"
+#include "grid/transaction.h"
+#include "odbc/core/connection.h"
+#include "odbc/core/statement.h"
+#include "runtime/dialogs.h"
+
+namespace {
+
+constexpr const char* kTable = "grid_update_rows";
+// Far above any original qty, so the count of changed rows cannot be fooled by the data.
+constexpr long kShift = 1000000;
+
+struct Source {
+    QString label;
+    QString connect;
+    QString populate;  // INSERT ... of %2 rows into %1
+};
+
+class PrintedDialogs : public runtime::Dialogs {
+public:
+    int messageBox(const runtime::MessageBoxRequest& r) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(r.title), qPrintable(r.text));
+        return 1;
+    }
+    int saveFile(const runtime::SaveFileRequest&, QString&, QString&) override { return 0; }
+    int printerSetup(QPrinter&) override { return 0; }
+    int runModal(QDialog&) override { return 0; }
+};
+
+std::string driverPath(const char* file) {
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc", "/usr/lib64"}) {
+        const std::string path = std::string(dir) + "/" + file;
+        if (std::filesystem::exists(path)) return path;
+    }
+    return file;
+}
+
+QString env(const char* name) { return QString::fromLocal8Bit(std::getenv(name)); }
+
+std::vector<Source> sources() {
+    std::vector<Source> out;
+    const QString dir = QDir::tempPath() + QStringLiteral("/marvolent-bench");
+    QDir().mkpath(dir);
+    out.push_back({QStringLiteral("SQLite"),
+                   QStringLiteral("Driver=%1;Database=%2/update.sqlite;StepAPI=1")
+                       .arg(QString::fromStdString(driverPath("libsqlite3odbc.so")), dir),
+                   QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                                  "SELECT i, 'name number ' || i, i % 1000, (i % 100000) / 100.0, 'note for row ' || i FROM n")});
+    if (!env("MARVOLENT_PG_USER").isEmpty()) {
+        out.push_back({QStringLiteral("PostgreSQL"),
+                       QStringLiteral("Driver=%1;Servername=%2;Port=%3;Database=%4;UID=%5;PWD=%6;UseDeclareFetch=1;Fetch=1000")
+                           .arg(QString::fromStdString(driverPath("psqlodbcw.so")), env("MARVOLENT_PG_HOST"), env("MARVOLENT_PG_PORT"),
+                                env("MARVOLENT_PG_DATABASE"), env("MARVOLENT_PG_USER"), env("MARVOLENT_PG_PASSWORD")),
+                       QStringLiteral("INSERT INTO %1 SELECT i, 'name number ' || i, i % 1000, (i % 100000) / 100.0, "
+                                      "'note for row ' || i FROM generate_series(1, %2) i")});
+    } else {
+        std::printf("PostgreSQL skipped: MARVOLENT_PG_USER is not set (eval \"$(scripts/servers env)\" first)\n");
+    }
+    return out;
+}
+
+bool run(odbc::Connection& c, const QString& sql) {
+    odbc::Statement s(c);
+    const odbc::Result r = s.execDirect(sql.toStdString());
+    if (!r.ok() && !r.noData()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), r.describe().c_str());
+        return false;
+    }
+    return true;
+}
+
+long long scalar(odbc::Connection& c, const QString& sql) {
+    odbc::Statement s(c);
+    if (!s.execDirect(sql.toStdString()).ok() || !s.fetch().ok()) return -1;
+    std::optional<std::string> n;
+    s.getText(1, n);
+    return n ? std::atoll(n->c_str()) : -1;
+}
+
+long long changedRows(grid::Transaction& t) {
+    return scalar(*t.connection(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE qty >= %2").arg(QLatin1String(kTable)).arg(kShift));
+}
+
+bool freshTable(grid::Transaction& t) {
+    odbc::Connection& c = *t.connection();
+    return run(c, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kTable))) &&
+                    run(c, QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(40), qty INTEGER, "
+                                          "price NUMERIC(12,2), note VARCHAR(60))")
+                               .arg(QLatin1String(kTable))) &&
+                    t.Commit() == 0;
+}
+
+bool populate(grid::Transaction& t, const Source& source, long long rows) {
+    if (!freshTable(t)) return false;
+    if (!run(*t.connection(), source.populate.arg(QLatin1String(kTable)).arg(rows)) || t.Commit() != 0) return false;
+    // Fresh planner statistics on PostgreSQL, so both sides meet the same plan.
+    if (source.label == QLatin1String("PostgreSQL")) {
+        run(*t.connection(), QStringLiteral("ANALYZE %1").arg(QLatin1String(kTable)));
+        t.Commit();
+    }
+    return scalar(*t.connection(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(kTable))) == rows;
+}
+
+bool connect(grid::Transaction& t, const Source& source) {
+    t.DBMS = QStringLiteral("ODBC");
+    t.DBParm = QStringLiteral("Connectstring='%1'").arg(source.connect);
+    t.AutoCommit = false;
+    if (t.Connect() != 0) {
+        std::printf("not reachable: %s\n", qPrintable(t.SQLErrText));
+        return false;
+    }
+    return true;
+}
+
+struct Timing {
+    double seconds = -1;
+    long long verified = -1;
+};
+
+Timing engine(grid::Transaction& sqlca, long changes) {
+    Timing out;
+    PrintedDialogs dialogs;
+    grid::DataGrid dw_1(dialogs);
+    QString error;
+    const QString select = QStringLiteral("SELECT id, name, qty, price, note FROM %1 ORDER BY id").arg(QLatin1String(kTable));
+    const QString syntax = sqlca.SyntaxFromSQL(select, QStringLiteral("Style(Type=Grid)"), error);
+    if (dw_1.Create(syntax, error) != 1) {
+        std::printf("Create failed: %s\n", qPrintable(error));
+        return out;
+    }
+    if (!dw_1.definition()->updatable()) {
+        std::printf("the grid is not updatable (no key found for %s)\n", kTable);
+        return out;
+    }
+    dw_1.SetTransObject(sqlca);
+    const long got = dw_1.Retrieve();
+    if (got < changes) {
+        std::printf("Retrieve gave %ld rows, fewer than %ld: %s\n", got, changes, qPrintable(dw_1.errorText()));
+        return out;
+    }
+    QElapsedTimer edit;
+    edit.start();
+    for (long row = 1; row <= changes; ++row) {
+        const long id = dw_1.GetItem(row, 1).value_or(QString()).toLong();
+        if (dw_1.SetItem(row, 3, QString::number(id + kShift)) != 1) {
+            std::printf("SetItem(%ld) failed: %s\n", row, qPrintable(dw_1.errorText()));
+            return out;
+        }
+    }
+    const double editSeconds = edit.nsecsElapsed() / 1e9;
+    std::printf("engine SetItem x %ld  : %.3f s (not in the timing below); ModifiedCount %ld\n", changes, editSeconds,
+                dw_1.ModifiedCount());
+
+    QElapsedTimer timer;
+    timer.start();
+    if (dw_1.Update() != 1) {
+        std::printf("Update failed: %s\n", qPrintable(dw_1.errorText()));
+        sqlca.Rollback();
+        return out;
+    }
+    const double updateSeconds = timer.nsecsElapsed() / 1e9;
+    if (sqlca.Commit() != 0) {
+        std::printf("Commit failed: %s\n", qPrintable(sqlca.SQLErrText));
+        return out;
+    }
+    out.seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("  of which Update    : %.3f s, Commit %.3f s\n", updateSeconds, out.seconds - updateSeconds);
+    out.verified = changedRows(sqlca);
+    sqlca.Commit();
+    return out;
+}
+
+// The ceiling: one prepared statement, parameters bound once, executed per row, one commit.
+Timing bare(grid::Transaction& t, long changes) {
+    Timing out;
+    odbc::Connection& c = *t.connection();
+    // The ids the engine would have read, read beforehand here too: only the writing is timed.
+    std::vector<SQLINTEGER> ids;
+    {
+        odbc::Statement s(c);
+        if (!s.execDirect(std::string("SELECT id FROM ") + kTable + " ORDER BY id").ok()) return out;
+        std::optional<std::string> v;
+        while (static_cast<long>(ids.size()) < changes && s.fetch().ok()) {
+            s.getText(1, v);
+            ids.push_back(static_cast<SQLINTEGER>(std::atol(v.value_or("0").c_str())));
+        }
+    }
+    t.Commit();
+    QElapsedTimer timer;
+    timer.start();
+    {
+        odbc::Statement s(c);
+        odbc::Result r = s.prepare(std::string("UPDATE ") + kTable + " SET qty = ? WHERE id = ?");
+        if (!r.ok()) {
+            std::printf("prepare failed: %s\n", r.describe().c_str());
+            return out;
+        }
+        SQLINTEGER qty = 0, id = 0;
+        SQLLEN qtyInd = 0, idInd = 0;
+        s.bindParameter(1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &qty, 0, &qtyInd);
+        s.bindParameter(2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &id, 0, &idInd);
+        for (const SQLINTEGER each : ids) {
+            id = each;
+            qty = each + kShift;
+            r = s.execute();
+            SQLLEN n = 0;
+            if (!r.ok() && !r.noData()) {
+                std::printf("execute failed at id %d: %s\n", each, r.describe().c_str());
+                t.Rollback();
+                return out;
+            }
+            s.rowCount(n);
+            if (n != 1) {
+                std::printf("id %d: %ld rows changed\n", each, static_cast<long>(n));
+                t.Rollback();
+                return out;
+            }
+            s.closeCursor();
+        }
+    }
+    if (t.Commit() != 0) {
+        std::printf("Commit failed: %s\n", qPrintable(t.SQLErrText));
+        return out;
+    }
+    out.seconds = timer.nsecsElapsed() / 1e9;
+    out.verified = changedRows(t);
+    t.Commit();
+    return out;
+}
+
+void bench(const Source& source, long long rows, long changes) {
+    std::printf("\n== %s: %lld-row table, %ld rows changed ==\n", qPrintable(source.label), rows, changes);
+    grid::Transaction sqlca;
+    if (!connect(sqlca, source)) return;
+
+    // Alternating rounds, medians reported: single runs on SQLite vary by a factor of two.
+    constexpr int kRounds = 3;
+    std::vector<Timing> bares, engines;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!populate(sqlca, source, rows)) {
+            std::printf("could not build the table: %s\n", qPrintable(sqlca.SQLErrText));
+            return;
+        }
+        bares.push_back(bare(sqlca, changes));
+        if (!populate(sqlca, source, rows)) {
+            std::printf("could not rebuild the table: %s\n", qPrintable(sqlca.SQLErrText));
+            return;
+        }
+        engines.push_back(engine(sqlca, changes));
+        std::printf("round %d              : bare %.3f s, engine %.3f s\n", round + 1, bares.back().seconds,
+                    engines.back().seconds);
+    }
+    auto median = [](std::vector<Timing> v) {
+        std::sort(v.begin(), v.end(), [](const Timing& a, const Timing& b) { return a.seconds < b.seconds; });
+        Timing m = v[v.size() / 2];
+        for (const Timing& t : v)
+            if (t.verified != m.verified || t.seconds <= 0) m.verified = std::min(m.verified, t.verified);
+        return m;
+    };
+    const Timing b = median(bares);
+    const Timing e = median(engines);
+    std::printf("medians of %d rounds:\n", kRounds);
+    if (b.seconds > 0)
+        std::printf("bare prepared loop   : %ld rows in %.3f s = %.0f rows/s; verified %lld of %ld rows changed\n", changes,
+                    b.seconds, changes / b.seconds, b.verified, changes);
+    if (e.seconds > 0)
+        std::printf("engine Update+Commit : %ld rows in %.3f s = %.0f rows/s; verified %lld of %ld rows changed\n", changes,
+                    e.seconds, changes / e.seconds, e.verified, changes);
+    if (b.seconds > 0 && e.seconds > 0)
+        std::printf("ratio engine / bare  : %.2f (target at least 0.80) %s\n", b.seconds / e.seconds,
+                    b.seconds / e.seconds >= 0.80 ? "met" : "NOT met");
+    if (b.verified != changes || e.verified != changes) std::printf("VERIFY FAILED\n");
+    run(*sqlca.connection(), QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kTable)));
+    sqlca.Commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const long long rows = argc > 1 ? std::atoll(argv[1]) : 20000;
+    const long changes = argc > 2 ? std::atol(argv[2]) : 10000;
+    for (const Source& s : sources()) bench(s, rows, changes);
+    return 0;
+}
