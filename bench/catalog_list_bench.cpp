@@ -22,6 +22,7 @@
 #include "odbc/core/environment.h"
 #include "odbc/core/statement.h"
 #include "odbc/w_connect.h"
+#include "bench_support.h"
 #include "runtime/dialogs.h"
 #include "runtime/list_box.h"
 #include "table/w_table.h"
@@ -30,17 +31,6 @@ namespace {
 
 const char* kDsn = "Bench Catalog";
 
-// Answers every dialog at once; a benchmark has nobody to ask.
-struct QuietDialogs : runtime::Dialogs {
-    int messageBox(const runtime::MessageBoxRequest& r) override {
-        std::fprintf(stderr, "message: %s: %s\n", qPrintable(r.title), qPrintable(r.text));
-        return 1;
-    }
-    int saveFile(const runtime::SaveFileRequest&, QString&, QString&) override { return 0; }
-    int printerSetup(QPrinter&) override { return 0; }
-    int runModal(QDialog&) override { return 0; }
-};
-
 struct Figures {
     double min, median, max;
 };
@@ -48,16 +38,6 @@ struct Figures {
 Figures summarise(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     return {ms.front(), ms[ms.size() / 2], ms.back()};
-}
-
-void writeIni(const QString& dir, const QString& database) {
-    std::ofstream(QDir(dir).filePath("odbcinst.ini").toStdString())
-        << "[SQLite3]\nDriver=" << SQLITE3_ODBC_DRIVER << "\n";
-    std::ofstream(QDir(dir).filePath("odbc.ini").toStdString());
-    std::ofstream(QDir(dir).filePath("user.ini").toStdString())
-        << "[" << kDsn << "]\nDriver=SQLite3\nDatabase=" << database.toStdString() << "\nStepAPI=1\n";
-    qputenv("ODBCSYSINI", dir.toLocal8Bit());
-    qputenv("ODBCINI", QDir(dir).filePath("user.ini").toLocal8Bit());
 }
 
 bool createTables(int count) {
@@ -124,13 +104,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
-    writeIni(dir.path(), QDir(dir.path()).filePath("catalog.sqlite"));
+    bench::privateSqliteIni(dir.path(), kDsn, QDir(dir.path()).filePath("catalog.sqlite"));
     QApplication app(argc, argv);
     if (!createTables(tables)) {
         std::fprintf(stderr, "could not create the tables\n");
         return 1;
     }
-    QuietDialogs dialogs;
+    bench::PrintedDialogs dialogs;
     Kolvantis program(dialogs);
     program.create();
     program.open(QString());

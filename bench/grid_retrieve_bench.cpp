@@ -28,9 +28,15 @@
 #include "grid/transaction.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/statement.h"
+#include "bench_support.h"
 #include "runtime/dialogs.h"
 
 namespace {
+
+using bench::driverPath;
+using bench::PrintedDialogs;
+using bench::run;
+using bench::scalar;
 
 constexpr const char* kTable = "grid_bench_rows";
 
@@ -39,18 +45,6 @@ struct Source {
     QString connect;   // ODBC connection string
     QString populate;  // INSERT ... of %1 rows
     QString create;
-};
-
-// Message boxes go to stderr: a benchmark has nobody to answer them.
-class PrintedDialogs : public runtime::Dialogs {
-public:
-    int messageBox(const runtime::MessageBoxRequest& r) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(r.title), qPrintable(r.text));
-        return 1;
-    }
-    int saveFile(const runtime::SaveFileRequest&, QString&, QString&) override { return 0; }
-    int printerSetup(QPrinter&) override { return 0; }
-    int runModal(QDialog&) override { return 0; }
 };
 
 long rssKb(const char* field) {
@@ -66,14 +60,6 @@ long rssKb(const char* field) {
 void resetPeak() {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
-}
-
-std::string driverPath(const char* file) {
-    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc", "/usr/lib64"}) {
-        const std::string path = std::string(dir) + "/" + file;
-        if (std::filesystem::exists(path)) return path;
-    }
-    return file;
 }
 
 QString env(const char* name) { return QString::fromLocal8Bit(std::getenv(name)); }
@@ -113,16 +99,6 @@ std::vector<Source> sources() {
                        QString(kColumns).replace(QStringLiteral("TIMESTAMP"), QStringLiteral("DATETIME"))});
     }
     return out;
-}
-
-bool run(odbc::Connection& c, const QString& sql) {
-    odbc::Statement s(c);
-    const odbc::Result r = s.execDirect(sql.toStdString());
-    if (!r.ok() && !r.noData()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), r.describe().c_str());
-        return false;
-    }
-    return true;
 }
 
 long long countRows(odbc::Connection& c) {
@@ -203,7 +179,7 @@ void formStyle(grid::Transaction& sqlca, const QString& select, runtime::Dialogs
                 seconds, scrollAndPaint(dw));
 }
 
-void bench(const Source& source, long long rows) {
+void measure(const Source& source, long long rows) {
     std::printf("\n== %s ==\n", qPrintable(source.label));
     grid::Transaction sqlca;
     sqlca.DBMS = QStringLiteral("ODBC");
@@ -309,6 +285,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const long long rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
-    for (const Source& s : sources()) bench(s, rows);
+    for (const Source& s : sources()) measure(s, rows);
     return 0;
 }

@@ -17,40 +17,17 @@
 #include "grid/transaction.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/statement.h"
+#include "bench_support.h"
 #include "runtime/dialogs.h"
 
 namespace {
 
+using bench::driverPath;
+using bench::PrintedDialogs;
+using bench::run;
+using bench::scalar;
+
 constexpr const char* kTable = "grid_sort_rows";
-
-class PrintedDialogs : public runtime::Dialogs {
-public:
-    int messageBox(const runtime::MessageBoxRequest& r) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(r.title), qPrintable(r.text));
-        return 1;
-    }
-    int saveFile(const runtime::SaveFileRequest&, QString&, QString&) override { return 0; }
-    int printerSetup(QPrinter&) override { return 0; }
-    int runModal(QDialog&) override { return 0; }
-};
-
-std::string driverPath(const char* file) {
-    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc", "/usr/lib64"}) {
-        const std::string path = std::string(dir) + "/" + file;
-        if (std::filesystem::exists(path)) return path;
-    }
-    return file;
-}
-
-bool run(odbc::Connection& c, const QString& sql) {
-    odbc::Statement s(c);
-    const odbc::Result r = s.execDirect(sql.toStdString());
-    if (!r.ok() && !r.noData()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), r.describe().c_str());
-        return false;
-    }
-    return true;
-}
 
 long long countRows(odbc::Connection& c) {
     odbc::Statement s(c);

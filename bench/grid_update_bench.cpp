@@ -20,9 +20,15 @@
 #include "grid/transaction.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/statement.h"
+#include "bench_support.h"
 #include "runtime/dialogs.h"
 
 namespace {
+
+using bench::driverPath;
+using bench::PrintedDialogs;
+using bench::run;
+using bench::scalar;
 
 constexpr const char* kTable = "grid_update_rows";
 // Far above any original qty, so the count of changed rows cannot be fooled by the data.
@@ -33,25 +39,6 @@ struct Source {
     QString connect;
     QString populate;  // INSERT ... of %2 rows into %1
 };
-
-class PrintedDialogs : public runtime::Dialogs {
-public:
-    int messageBox(const runtime::MessageBoxRequest& r) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(r.title), qPrintable(r.text));
-        return 1;
-    }
-    int saveFile(const runtime::SaveFileRequest&, QString&, QString&) override { return 0; }
-    int printerSetup(QPrinter&) override { return 0; }
-    int runModal(QDialog&) override { return 0; }
-};
-
-std::string driverPath(const char* file) {
-    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc", "/usr/lib64"}) {
-        const std::string path = std::string(dir) + "/" + file;
-        if (std::filesystem::exists(path)) return path;
-    }
-    return file;
-}
 
 QString env(const char* name) { return QString::fromLocal8Bit(std::getenv(name)); }
 
@@ -75,24 +62,6 @@ std::vector<Source> sources() {
         std::printf("PostgreSQL skipped: MARVOLENT_PG_USER is not set (eval \"$(scripts/servers env)\" first)\n");
     }
     return out;
-}
-
-bool run(odbc::Connection& c, const QString& sql) {
-    odbc::Statement s(c);
-    const odbc::Result r = s.execDirect(sql.toStdString());
-    if (!r.ok() && !r.noData()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), r.describe().c_str());
-        return false;
-    }
-    return true;
-}
-
-long long scalar(odbc::Connection& c, const QString& sql) {
-    odbc::Statement s(c);
-    if (!s.execDirect(sql.toStdString()).ok() || !s.fetch().ok()) return -1;
-    std::optional<std::string> n;
-    s.getText(1, n);
-    return n ? std::atoll(n->c_str()) : -1;
 }
 
 long long changedRows(grid::Transaction& t) {
@@ -246,7 +215,7 @@ Timing bare(grid::Transaction& t, long changes) {
     return out;
 }
 
-void bench(const Source& source, long long rows, long changes) {
+void measure(const Source& source, long long rows, long changes) {
     std::printf("\n== %s: %lld-row table, %ld rows changed ==\n", qPrintable(source.label), rows, changes);
     grid::Transaction sqlca;
     if (!connect(sqlca, source)) return;
@@ -299,6 +268,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const long long rows = argc > 1 ? std::atoll(argv[1]) : 20000;
     const long changes = argc > 2 ? std::atol(argv[2]) : 10000;
-    for (const Source& s : sources()) bench(s, rows, changes);
+    for (const Source& s : sources()) measure(s, rows, changes);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "odbc/core/environment.h"
 #include "odbc/core/statement.h"
 #include "odbc/w_connect.h"
+#include "bench_support.h"
 #include "runtime/dialogs.h"
 #include "runtime/list_box.h"
 #include "table/w_column.h"
@@ -34,16 +35,6 @@ namespace {
 const char* kDsn = "Bench Sheet";
 const char* kTable = "readings";
 
-struct QuietDialogs : runtime::Dialogs {
-    int messageBox(const runtime::MessageBoxRequest& r) override {
-        std::fprintf(stderr, "message: %s: %s\n", qPrintable(r.title), qPrintable(r.text));
-        return 1;
-    }
-    int saveFile(const runtime::SaveFileRequest&, QString&, QString&) override { return 0; }
-    int printerSetup(QPrinter&) override { return 0; }
-    int runModal(QDialog&) override { return 0; }
-};
-
 struct Times {
     double firstRow = 0, allRows = 0;
     long rows = 0;
@@ -52,15 +43,6 @@ struct Times {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-void writeIni(const QString& dir, const QString& database) {
-    std::ofstream(QDir(dir).filePath("odbcinst.ini").toStdString()) << "[SQLite3]\nDriver=" << SQLITE3_ODBC_DRIVER << "\n";
-    std::ofstream(QDir(dir).filePath("odbc.ini").toStdString());
-    std::ofstream(QDir(dir).filePath("user.ini").toStdString())
-        << "[" << kDsn << "]\nDriver=SQLite3\nDatabase=" << database.toStdString() << "\nStepAPI=1\n";
-    qputenv("ODBCSYSINI", dir.toLocal8Bit());
-    qputenv("ODBCINI", QDir(dir).filePath("user.ini").toLocal8Bit());
 }
 
 bool createTable(long rows) {
@@ -144,13 +126,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
-    writeIni(dir.path(), QDir(dir.path()).filePath("sheet.sqlite"));
+    bench::privateSqliteIni(dir.path(), kDsn, QDir(dir.path()).filePath("sheet.sqlite"));
     QApplication app(argc, argv);
     if (!createTable(rows)) {
         std::fprintf(stderr, "could not create the table\n");
         return 1;
     }
-    QuietDialogs dialogs;
+    bench::PrintedDialogs dialogs;
     Kolvantis program(dialogs);
     program.create();
     program.open(QString());
