@@ -185,8 +185,12 @@ TEST_P(Update, AConstraintViolationReportsTheDatabaseErrorAndKeepsTheBuffers) {
     EXPECT_EQ(sqlca.SQLCode, -1);
     EXPECT_FALSE(sqlca.SQLErrText.isEmpty());
     EXPECT_FALSE(sqlca.SQLState.isEmpty());
-    if (source().dbms == Dbms::PostgreSQL) EXPECT_EQ(sqlca.SQLState, QStringLiteral("23505"));
-    if (source().dbms == Dbms::MariaDB) EXPECT_EQ(sqlca.SQLDBCode, 1062);  // duplicate entry
+    if (source().dbms == Dbms::PostgreSQL) {
+        EXPECT_EQ(sqlca.SQLState, QStringLiteral("23505"));
+    }
+    if (source().dbms == Dbms::MariaDB) {
+        EXPECT_EQ(sqlca.SQLDBCode, 1062);  // duplicate entry
+    }
     ASSERT_EQ(messageBoxesTitled(QStringLiteral("Update Error")), 1);
     EXPECT_TRUE(dialogs.messageBoxes().back().text.contains(sqlca.SQLErrText.left(15))) << dialogs.messageBoxes().back().text.toStdString();
     ASSERT_EQ(sqlca.Rollback(), 0);

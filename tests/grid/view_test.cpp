@@ -89,7 +89,9 @@ TEST_P(Views, AValueThatDoesNotFitItsColumnIsRefusedWithAMessage) {
         EXPECT_EQ(m->setData(m->index(0, c.column - 1), QString::fromUtf8(c.text)), c.kept) << c.text;
         EXPECT_EQ(grid->GetItemString(1, c.column), c.kept ? QString::fromUtf8(c.text) : before) << c.text;
         ASSERT_EQ(dialogs.messageBoxes().size(), c.kept ? 0u : 1u) << c.text;
-        if (!c.kept) EXPECT_EQ(dialogs.messageBoxes()[0].title, QStringLiteral("Data Entry Error"));
+        if (!c.kept) {
+            EXPECT_EQ(dialogs.messageBoxes()[0].title, QStringLiteral("Data Entry Error"));
+        }
     }
     EXPECT_EQ(changes.size(), 2);
 }

@@ -344,7 +344,7 @@ TEST_P(Sheet, ClosingTheFrameDuringARetrievalStopsItThenClosesEverything) {
         }
     });
     f.menu().m_table.m_retrieve->Clicked();
-    QTest::qWaitFor([&] { return !f.frame().isVisible(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.frame().isVisible(); }, 10000));
     EXPECT_TRUE(asked);
     EXPECT_FALSE(f.frame().isVisible());
     EXPECT_FALSE(f.state().SQLCA.connected());
