@@ -179,31 +179,18 @@ int Transaction::Disconnect() {
     return 0;
 }
 
-int Transaction::Commit() {
-    if (refuseWhenBusy())
-        return -1;
-    if (!connected()) {
-        fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
-        return -1;
-    }
-    const odbc::Result r = connection_->commit();
-    if (!r.ok()) {
-        report(r);
-        return -1;
-    }
-    pendingChanges_ = false;
-    succeed();
-    return 0;
-}
+int Transaction::Commit() { return endTransaction(true); }
 
-int Transaction::Rollback() {
+int Transaction::Rollback() { return endTransaction(false); }
+
+int Transaction::endTransaction(bool commit) {
     if (refuseWhenBusy())
         return -1;
     if (!connected()) {
         fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return -1;
     }
-    const odbc::Result r = connection_->rollback();
+    const odbc::Result r = commit ? connection_->commit() : connection_->rollback();
     if (!r.ok()) {
         report(r);
         return -1;

@@ -96,6 +96,7 @@ public:
     void fail(const QString& state, const QString& text, long native = 0);
 
 private:
+    int endTransaction(bool commit);
     bool refuseWhenBusy();
 
     std::shared_ptr<odbc::Environment> env_;

@@ -51,9 +51,11 @@ TEST(Accessibility, EveryMenuItemAndButtonIsNamedByItsCaption) {
 TEST(Accessibility, TheAboutBoxNamesEveryControlByItsText) {
     AppFixture f;
     WAbout box(f.state(), &f.frame());
-    for (QLabel* label : box.findChildren<QLabel*>())
-        if (!label->text().isEmpty())
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
             EXPECT_EQ(accessibleName(label), label->text());
+        }
+    }
     EXPECT_EQ(accessibleName(box.cb_1), "OK");
     EXPECT_EQ(accessibleName(box.p_1), "Marvolent");
     // OK is the only control that takes the focus.

@@ -39,11 +39,15 @@ TEST_P(Syntax, DescribesEachColumnOfTheSelect) {
     EXPECT_EQ(d.columns[1].size, 30u);
     // SQLite3 ODBC reports NUMERIC as SQL_DOUBLE; the others keep it exact.
     EXPECT_EQ(d.columns[2].kind(), source().dbms == Dbms::SQLite ? grid::ValueKind::Float : grid::ValueKind::Decimal);
-    if (source().dbms != Dbms::SQLite) EXPECT_EQ(d.columns[2].decimals, 2);
+    if (source().dbms != Dbms::SQLite) {
+        EXPECT_EQ(d.columns[2].decimals, 2);
+    }
     EXPECT_EQ(d.columns[3].kind(), grid::ValueKind::Date);
     EXPECT_EQ(d.columns[4].kind(), grid::ValueKind::Timestamp);
     // SQLite3 ODBC calls every column nullable.
-    if (source().dbms != Dbms::SQLite) EXPECT_EQ(d.columns[0].nullable, SQL_NO_NULLS);
+    if (source().dbms != Dbms::SQLite) {
+        EXPECT_EQ(d.columns[0].nullable, SQL_NO_NULLS);
+    }
     EXPECT_EQ(d.columns[1].nullable, SQL_NULLABLE);
     EXPECT_EQ(d.style, grid::StyleType::Grid);
     EXPECT_EQ(d.attribute(d.text, QStringLiteral("Font.Weight")), QStringLiteral("700"));

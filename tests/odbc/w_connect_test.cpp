@@ -122,7 +122,7 @@ TEST(ConnectFromKeyboard, TypingTheNameThenEnterConnects) {
     ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, {"CREATE TABLE IF NOT EXISTS keyed(a INTEGER)"}));
     AppFixture f;
     f.frame().activateWindow();
-    QTest::qWaitForWindowActive(&f.frame());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.frame()));
     f.menu().m_file.m_connect->Clicked();
     WConnect* dialog = f.state().w_connect;
     ASSERT_NE(dialog, nullptr);

@@ -50,7 +50,8 @@ WColumn* SheetFixture::open(const QString& table, bool form) {
 }
 
 void SheetFixture::settle(WColumn* sheet) {
-    QTest::qWaitFor([&] { return !sheet->timerRunning() && !sheet->dw_1->isRetrieving(); }, 30000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->timerRunning() && !sheet->dw_1->isRetrieving(); }, 30000))
+        << "the sheet's first retrieval did not end";
 }
 
 QStringList SheetFixture::query(const QString& select) const {
