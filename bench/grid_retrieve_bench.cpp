@@ -102,11 +102,7 @@ std::vector<Source> sources() {
 }
 
 long long countRows(odbc::Connection& c) {
-    odbc::Statement s(c);
-    if (!s.execDirect(std::string("SELECT COUNT(*) FROM ") + kTable).ok() || !s.fetch().ok()) return -1;
-    std::optional<std::string> n;
-    s.getText(1, n);
-    return n ? std::atoll(n->c_str()) : -1;
+    return scalar(c, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(kTable));
 }
 
 struct Bare {

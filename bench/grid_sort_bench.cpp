@@ -30,11 +30,7 @@ using bench::scalar;
 constexpr const char* kTable = "grid_sort_rows";
 
 long long countRows(odbc::Connection& c) {
-    odbc::Statement s(c);
-    if (!s.execDirect(std::string("SELECT COUNT(*) FROM ") + kTable).ok() || !s.fetch().ok()) return -1;
-    std::optional<std::string> n;
-    s.getText(1, n);
-    return n ? std::atoll(n->c_str()) : -1;
+    return scalar(c, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(kTable));
 }
 
 // Zero-padded tags compare the same bytewise and in any collation, so order is easy to check.

@@ -123,12 +123,17 @@ int Transaction::Connect() {
         env_.reset();
         return -1;
     }
+    takeConnection(std::move(connection));
+    return 0;
+}
+
+void Transaction::takeConnection(std::unique_ptr<odbc::Connection> connection) {
     connection_ = std::move(connection);
+    // What was learnt of the last connection's driver does not carry over.
     rules_.reset();
     traits_.reset();
     pendingChanges_ = false;
     succeed();
-    return 0;
 }
 
 int Transaction::Adopt(std::shared_ptr<odbc::Environment> environment, std::unique_ptr<odbc::Connection> connection) {
@@ -148,11 +153,7 @@ int Transaction::Adopt(std::shared_ptr<odbc::Environment> environment, std::uniq
         return -1;
     }
     env_ = std::move(environment);
-    connection_ = std::move(connection);
-    rules_.reset();
-    traits_.reset();
-    pendingChanges_ = false;
-    succeed();
+    takeConnection(std::move(connection));
     return 0;
 }
 

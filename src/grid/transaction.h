@@ -97,6 +97,7 @@ public:
 
 private:
     int endTransaction(bool commit);
+    void takeConnection(std::unique_ptr<odbc::Connection> connection);
     bool refuseWhenBusy();
 
     std::shared_ptr<odbc::Environment> env_;
