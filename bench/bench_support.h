@@ -29,6 +29,13 @@ public:
     int saveFile(const runtime::SaveFileRequest&, QString&, QString&) override { return 0; }
     int printerSetup(QPrinter&) override { return 0; }
     int runModal(QDialog&) override { return 0; }
+    std::unique_ptr<runtime::Progress> progress(const runtime::ProgressRequest&) override {
+        struct Silent : runtime::Progress {
+            void setValue(int) override {}
+            bool wasCancelled() const override { return false; }
+        };
+        return std::make_unique<Silent>();
+    }
 };
 
 inline std::string driverPath(const char* file) {

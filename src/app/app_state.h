@@ -9,6 +9,7 @@
 
 #include "grid/transaction.h"
 #include "odbc/odbc_functions.h"
+#include "runtime/application_printer.h"
 
 namespace runtime {
 class Dialogs;
@@ -48,6 +49,8 @@ struct AppState {
     bool gb_stat = false;
     QString gs_printer;
     QString gs_page;
+    // The one printer that printer setup changes and every sheet's grid prints to.
+    runtime::ApplicationPrinter printer;
 
     // The transaction object of every data grid.
     grid::Transaction SQLCA;

@@ -22,6 +22,7 @@ class QLabel;
 class QStackedLayout;
 
 namespace runtime {
+class ApplicationPrinter;
 class Dialogs;
 }
 
@@ -98,6 +99,21 @@ public:
     QString displayValue(long row, int column) const;
     QString editValue(long row, int column) const;
 
+    // Print properties in the engine's syntax, e.g. "Grid.Print.Copies=2 Grid.Print.Collate=Yes":
+    // an empty string when every setting was accepted and applied; otherwise an error text saying
+    // what is wrong and where, and nothing is applied.
+    QString Modify(const QString& settings);
+    // "Evaluate('Page()', N)": the page, as text, on which row N prints with the current settings
+    // and printer; "Grid.Printer": the printer's name. An unknown request gives "!".
+    QString Describe(const QString& request);
+    // The printer this grid prints to: the application's, or the system's default when none was set.
+    void setPrinter(runtime::ApplicationPrinter* printer);
+    QString printerName();
+    // Prints every row with the print settings, to the printer or to the print file. With
+    // showCancel a progress report lets the user cancel. 1 when printed, 0 when the user cancelled
+    // (nothing more is sent and a partial file is removed), -1 on failure (errorText() says why).
+    int Print(bool showCancel);
+
     void Resize(int unitWidth, int unitHeight);
     int unitWidth() const;
     int unitHeight() const;
@@ -139,6 +155,7 @@ private:
     bool validColumn(int column) const;
 
     runtime::Dialogs& dialogs_;
+    runtime::ApplicationPrinter* printer_ = nullptr;
     Transaction* transaction_ = nullptr;
     std::optional<GridDefinition> definition_;
     RowBuffer rows_;

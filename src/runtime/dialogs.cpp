@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include "pointer.h"
@@ -92,6 +93,33 @@ int QtDialogs::printerSetup(QPrinter& printer) {
 int QtDialogs::runModal(QDialog& dialog) {
     PointerPause arrow;
     return dialog.exec();
+}
+
+namespace {
+
+class QtProgress : public Progress {
+public:
+    explicit QtProgress(const ProgressRequest& request)
+        : dialog_(request.text, QStringLiteral("Cancel"), 0, request.maximum, QApplication::activeWindow()) {
+        dialog_.setWindowTitle(request.title);
+        dialog_.setWindowModality(Qt::ApplicationModal);
+        dialog_.setMinimumDuration(0);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        dialog_.setValue(0);
+    }
+    void setValue(int value) override { dialog_.setValue(value); }
+    bool wasCancelled() const override { return dialog_.wasCanceled(); }
+
+private:
+    PointerPause arrow_;
+    QProgressDialog dialog_;
+};
+
+}  // namespace
+
+std::unique_ptr<Progress> QtDialogs::progress(const ProgressRequest& request) {
+    return std::make_unique<QtProgress>(request);
 }
 
 }  // namespace runtime

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QDialog;
 class QPrinter;
 
@@ -25,6 +27,21 @@ struct SaveFileRequest {
     QString filter;            // "Description,pattern", e.g. "Print Files (*.PRN),*.PRN"
 };
 
+struct ProgressRequest {
+    QString title;
+    QString text;
+    int maximum = 0;  // steps to go; 0 when not known
+};
+
+// A modal progress report with a Cancel button, open while the object lives.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Shows how far the work has come and lets the user's input through.
+    virtual void setValue(int value) = 0;
+    virtual bool wasCancelled() const = 0;
+};
+
 // Every modal dialog of the program passes through this one seam, so a test can script the answers
 // and read what was shown. The program holds one instance, owned by its state object.
 class Dialogs {
@@ -40,6 +57,8 @@ public:
     // Runs one of the program's own modal windows (about box, print dialog, sort dialog) to its end and
     // returns its result code.
     virtual int runModal(QDialog& dialog) = 0;
+    // Opens a progress report that stays up until the returned object is destroyed.
+    virtual std::unique_ptr<Progress> progress(const ProgressRequest& request) = 0;
 };
 
 // The real dialogs, on Qt's widgets.
@@ -49,6 +68,7 @@ public:
     int saveFile(const SaveFileRequest& request, QString& path, QString& file) override;
     int printerSetup(QPrinter& printer) override;
     int runModal(QDialog& dialog) override;
+    std::unique_ptr<Progress> progress(const ProgressRequest& request) override;
 };
 
 // Number of buttons a button code shows.

@@ -13,7 +13,13 @@ void ScriptedDialogs::answerMessageBoxes(std::initializer_list<int> answers) {
 }
 
 void ScriptedDialogs::answerSaveFile(const QString& path) { saveAnswers_.push_back(path); }
-void ScriptedDialogs::answerPrinterSetup(int result) { printerAnswers_.push_back(result); }
+void ScriptedDialogs::answerPrinterSetup(int result) {
+    printerAnswers_.push_back([result](QPrinter&) { return result; });
+}
+void ScriptedDialogs::answerPrinterSetup(std::function<int(QPrinter&)> choose) {
+    printerAnswers_.push_back(std::move(choose));
+}
+void ScriptedDialogs::cancelProgressAt(int value) { progressCancels_.push_back(value); }
 void ScriptedDialogs::whenModal(std::function<int(QDialog&)> drive) { modalDrivers_.push_back(std::move(drive)); }
 
 int ScriptedDialogs::messageBox(const runtime::MessageBoxRequest& request) {
@@ -46,15 +52,46 @@ int ScriptedDialogs::saveFile(const runtime::SaveFileRequest& request, QString& 
     return 1;
 }
 
-int ScriptedDialogs::printerSetup(QPrinter&) {
+int ScriptedDialogs::printerSetup(QPrinter& printer) {
     shown_.push_back({Shown::Kind::PrinterSetup, {}, QStringLiteral("Printer Setup"), {}});
     if (printerAnswers_.empty()) {
         ADD_FAILURE() << "unexpected printer setup";
         return 0;
     }
-    const int answer = printerAnswers_.front();
+    const auto choose = std::move(printerAnswers_.front());
     printerAnswers_.pop_front();
-    return answer;
+    return choose(printer);
+}
+
+namespace {
+
+class ScriptedProgress : public runtime::Progress {
+public:
+    ScriptedProgress(std::vector<int>& values, int cancelAt) : values_(values), cancelAt_(cancelAt) {}
+    void setValue(int value) override {
+        values_.push_back(value);
+        if (cancelAt_ >= 0 && value >= cancelAt_)
+            cancelled_ = true;
+    }
+    bool wasCancelled() const override { return cancelled_; }
+
+private:
+    std::vector<int>& values_;
+    int cancelAt_;
+    bool cancelled_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<runtime::Progress> ScriptedDialogs::progress(const runtime::ProgressRequest& request) {
+    shown_.push_back({Shown::Kind::Progress, {}, request.title, {}});
+    progressValues_.emplace_back();
+    int cancelAt = -1;
+    if (!progressCancels_.empty()) {
+        cancelAt = progressCancels_.front();
+        progressCancels_.pop_front();
+    }
+    return std::make_unique<ScriptedProgress>(progressValues_.back(), cancelAt);
 }
 
 int ScriptedDialogs::runModal(QDialog& dialog) {
@@ -91,4 +128,5 @@ void ScriptedDialogs::expectAllUsed() const {
     EXPECT_TRUE(saveAnswers_.empty()) << "save-file answers unused";
     EXPECT_TRUE(printerAnswers_.empty()) << "printer-setup answers unused";
     EXPECT_TRUE(modalDrivers_.empty()) << "modal scripts unused";
+    EXPECT_TRUE(progressCancels_.empty()) << "progress cancels unused";
 }

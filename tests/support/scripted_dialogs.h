@@ -14,7 +14,7 @@
 class ScriptedDialogs : public runtime::Dialogs {
 public:
     struct Shown {
-        enum class Kind { MessageBox, SaveFile, PrinterSetup, Modal } kind;
+        enum class Kind { MessageBox, SaveFile, PrinterSetup, Modal, Progress } kind;
         runtime::MessageBoxRequest message;  // for message boxes
         QString title;                       // for every kind
         QString objectName;                  // of a modal window
@@ -27,6 +27,10 @@ public:
     // The next save-file dialog returns this path (empty: cancelled).
     void answerSaveFile(const QString& path);
     void answerPrinterSetup(int result);
+    // The next printer setup runs this on the printer (to choose another queue, say) and returns its result.
+    void answerPrinterSetup(std::function<int(QPrinter&)> choose);
+    // The next progress report is cancelled once its value reaches this (default: never).
+    void cancelProgressAt(int value);
     // The next modal window is handed to this function while it is open; the function must end it.
     void whenModal(std::function<int(QDialog&)> drive);
 
@@ -34,8 +38,11 @@ public:
     int saveFile(const runtime::SaveFileRequest& request, QString& path, QString& file) override;
     int printerSetup(QPrinter& printer) override;
     int runModal(QDialog& dialog) override;
+    std::unique_ptr<runtime::Progress> progress(const runtime::ProgressRequest& request) override;
 
     const std::vector<Shown>& shown() const { return shown_; }
+    // The values each progress report was given, in order, one list per report.
+    const std::vector<std::vector<int>>& progressValues() const { return progressValues_; }
     std::vector<runtime::MessageBoxRequest> messageBoxes() const;
     void clear();
     // Fails the test when scripted answers were left unused.
@@ -45,6 +52,8 @@ private:
     std::vector<Shown> shown_;
     std::deque<int> messageAnswers_;
     std::deque<QString> saveAnswers_;
-    std::deque<int> printerAnswers_;
+    std::deque<std::function<int(QPrinter&)>> printerAnswers_;
+    std::deque<int> progressCancels_;
+    std::vector<std::vector<int>> progressValues_;
     std::deque<std::function<int(QDialog&)>> modalDrivers_;
 };
