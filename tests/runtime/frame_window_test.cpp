@@ -128,7 +128,7 @@ TEST_F(FrameTest, TheTimerFiresTheTimerStepUntilStopped) {
     frame.OpenSheet(sheet, 4);
     sheet->Timer(0.01);
     EXPECT_TRUE(sheet->timerRunning());
-    QTest::qWaitFor([&] { return sheet->fired > 0; }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->fired > 0; }, 2000));
     QTest::qWait(50);
     EXPECT_EQ(sheet->fired, 1);
     EXPECT_FALSE(sheet->timerRunning());
@@ -161,8 +161,7 @@ TEST(FrameClose, WaitsForASheetThatClosesOnceIdleAndThenCloses) {
     EXPECT_TRUE(frame.isVisible());
     sheet->busy = false;
     sheet->Close();
-    QTest::qWaitFor([&] { return !frame.isVisible(); }, 1000);
-    EXPECT_FALSE(frame.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 1000));
 }
 
 TEST(FrameClose, ASheetClosingLaterOnItsOwnDoesNotCloseTheFrame) {
