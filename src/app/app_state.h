@@ -18,6 +18,7 @@ class Window;
 
 class WUtama;
 class WAbout;
+class WPrint;
 class WConnect;
 class WTable;
 class MUtama;
@@ -60,6 +61,7 @@ struct AppState {
     QPointer<WConnect> w_connect;
     QPointer<WTable> w_table;
     QPointer<WAbout> w_about;
+    QPointer<WPrint> w_print;
     // Makes the sheet the table picker opens for a table; the sheet reads gs_sqlselect and gs_style
     // while it opens.
     std::function<runtime::Window*()> newTableSheet;

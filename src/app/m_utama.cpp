@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/w_utama.h"
 #include "odbc/w_connect.h"
+#include "print/w_print.h"
 #include "table/w_table.h"
 #include <QPushButton>
 #include "runtime/dialogs.h"
@@ -102,6 +103,7 @@ void MUtama::connectActions() {
         if (state_.w_utama)
             WConnect::open(state_);
     });
+    m_file.m_print->setAction([this] { WPrint::open(state_); });
     m_table.m_open->setAction([this] {
         if (state_.w_table)
             state_.w_table->cb_open->click();

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "grid/definition.h"
+#include "grid/print_settings.h"
 #include "grid/retriever.h"
 #include "grid/row_buffer.h"
 #include "grid/sort.h"
+#include "runtime/application_printer.h"
 #include "runtime/layout_units.h"
 
 class QAbstractItemView;
@@ -22,7 +24,6 @@ class QLabel;
 class QStackedLayout;
 
 namespace runtime {
-class ApplicationPrinter;
 class Dialogs;
 }
 
@@ -32,6 +33,7 @@ class Transaction;
 class GridModel;
 class FormView;
 class GridView;
+class PageLayout;
 
 // The data grid control (dw_1): rows of one SELECT shown as a spreadsheet (Style Type=Grid) or as a
 // sequence of record forms (Type=Form), edited in buffers and saved with Update. Rows and columns are
@@ -113,6 +115,7 @@ public:
     // showCancel a progress report lets the user cancel. 1 when printed, 0 when the user cancelled
     // (nothing more is sent and a partial file is removed), -1 on failure (errorText() says why).
     int Print(bool showCancel);
+    const PrintSettings& printSettings() const { return printSettings_; }
 
     void Resize(int unitWidth, int unitHeight);
     int unitWidth() const;
@@ -153,9 +156,15 @@ private:
     std::optional<std::string> check(int column, const QString& text, QString& error) const;
     bool validRow(long row) const { return row >= 1 && row <= RowCount(); }
     bool validColumn(int column) const;
+    runtime::ApplicationPrinter& printerSource();
+    PageLayout printLayout();
 
     runtime::Dialogs& dialogs_;
     runtime::ApplicationPrinter* printer_ = nullptr;
+    // The system's default printer, for a grid given none; made when first asked for.
+    std::unique_ptr<runtime::ApplicationPrinter> ownPrinter_;
+    PrintSettings printSettings_;
+    bool printing_ = false;
     Transaction* transaction_ = nullptr;
     std::optional<GridDefinition> definition_;
     RowBuffer rows_;

@@ -4,6 +4,7 @@
 #include "app/m_utama.h"
 #include "app/w_utama.h"
 #include "grid/data_grid.h"
+#include "print/w_print.h"
 #include "runtime/dialogs.h"
 #include "runtime/list_box.h"
 #include "table/w_table.h"
@@ -27,6 +28,7 @@ WColumn::WColumn(AppState& state) : state_(state) {
     dw_1->move(runtime::unitsToPixelsX(kGridX), runtime::unitsToPixelsY(kGridY));
     dw_1->Resize(kGridWidth, kGridHeight);
     dw_1->setFocus();
+    dw_1->setPrinter(&state_.printer);
 
     connect(dw_1, &grid::DataGrid::retrievestart, this, &WColumn::retrievestart);
     connect(dw_1, &grid::DataGrid::retrieverow, this, &WColumn::retrieverow);
@@ -43,6 +45,8 @@ WColumn::WColumn(AppState& state) : state_(state) {
     addUserEvent(QStringLiteral("ue_prev"), [this](const runtime::EventArgs&) { ue_prev(); });
     addUserEvent(QStringLiteral("ue_next"), [this](const runtime::EventArgs&) { ue_next(); });
     addUserEvent(QStringLiteral("ue_last"), [this](const runtime::EventArgs&) { ue_last(); });
+    addUserEvent(QStringLiteral("ue_infoprt"), [this](const runtime::EventArgs&) { ue_infoprt(); });
+    addUserEvent(QStringLiteral("ue_print"), [this](const runtime::EventArgs& args) { ue_print(args.stringArg()); });
 
     Move(833, 361);
     Resize(kDesignedWidth, kDesignedHeight);
@@ -243,6 +247,24 @@ void WColumn::ue_prev() {
     state_.m_utama->m_table.m_next->setEnabled(true);
     if (il_row == 1)
         state_.m_utama->m_table.m_previous->setEnabled(false);
+}
+
+void WColumn::ue_infoprt() {
+    state_.gs_printer = dw_1->Describe(QStringLiteral("Grid.Printer"));
+    state_.gs_page = dw_1->Describe(QStringLiteral("Evaluate('Page()', ") + QString::number(dw_1->GetRow()) + QLatin1Char(')'));
+}
+
+void WColumn::ue_print(const QString& szmodify) {
+    const QString szreturn = dw_1->Modify(szmodify);
+    if (!szreturn.isEmpty()) {
+        // The dialog stays open so that the entries can be put right.
+        state_.dialogs.messageBox({QStringLiteral("Grid Syntax Error"), szreturn});
+        return;
+    }
+    if (state_.w_print)
+        state_.w_print->close();
+    if (dw_1->Print(true) == -1)
+        state_.dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Print Error"), runtime::MessageIcon::StopSign});
 }
 
 void WColumn::clicked(long row) {

@@ -52,6 +52,8 @@ private:
     void ue_prev();
     void ue_next();
     void ue_last();
+    void ue_infoprt();
+    void ue_print(const QString& szmodify);
 
     void retrievestart();
     void retrieverow(long row);
