@@ -2,22 +2,33 @@
 // a 1,000,000-row, 8-column table (created when absent) on SQLite and, when the test servers'
 // environment is set (eval "$(scripts/servers env)"), on PostgreSQL and MariaDB.
 //
-//   build/grid_retrieve_bench [rows]
+//   build/grid_retrieve_bench [rows] [rounds]
 //
 // For each data source: a bound row-array fetch loop that keeps nothing, then the engine's Retrieve
-// with a retrieverow handler that sets a status text per row, as the table sheet does.
+// with a retrieverow handler that sets a status text per row, as the table sheet does; the two take
+// turns, and medians are reported.
+//
+// Every measurement runs in a process of its own, forked before anything else is made: memory one
+// side freed is neither counted against nor hidden from the other, since the allocator would reuse it
+// without the RSS moving. Memory is the peak RSS (VmHWM) above the RSS just before the fetch. A driver
+// that reads the whole result into memory before the first row (MariaDB Connector/ODBC 3.1 before
+// 3.1.17 cannot stream) needs that memory for the bare loop too, which keeps nothing else: so the
+// bare peak is the driver's own share, and the engine's share is its peak less that.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,36 +116,90 @@ long long countRows(odbc::Connection& c) {
     return scalar(c, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(kTable));
 }
 
-struct Bare {
-    long long rows = 0;
-    long long bytes = 0;
+// What a measuring child sends back.
+struct Figures {
+    long long rows = -1;
+    long long bytes = 0;    // of values, as text
     double seconds = 0;
+    long baseKb = 0;        // RSS just before the fetch
+    long peakKb = 0;        // peak RSS above that
+    long long held = 0;     // the engine's store
 };
 
-// The ceiling: row arrays of 1,000 into text buffers, nothing kept.
-Bare bareFetch(odbc::Connection& c, const QString& select) {
-    Bare out;
-    QElapsedTimer timer;
-    timer.start();
-    odbc::Statement s(c);
-    if (!s.execDirect(select.toStdString()).ok()) return out;
+// Runs measure in a fresh process and returns what it reported; rows stays -1 when it failed.
+Figures inChild(const std::function<Figures()>& measure) {
+    std::fflush(stdout);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        int argc = 1;
+        char name[] = "grid_retrieve_bench";
+        char* argv[] = {name, nullptr};
+        Figures f;
+        {
+            QApplication app(argc, argv);
+            f = measure();
+        }
+        std::fflush(stdout);
+        const ssize_t written = write(pipeFds[1], &f, sizeof f);
+        _exit(written == static_cast<ssize_t>(sizeof f) ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    Figures f;
+    if (pid < 0 || read(pipeFds[0], &f, sizeof f) != static_cast<ssize_t>(sizeof f)) f = {};
+    close(pipeFds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return f;
+}
+
+bool connect(grid::Transaction& t, const Source& source, bool autoCommit) {
+    t.DBMS = QStringLiteral("ODBC");
+    t.DBParm = QStringLiteral("Connectstring='%1'").arg(source.connect);
+    t.AutoCommit = autoCommit;
+    if (t.Connect() != 0) {
+        std::printf("not reachable: %s\n", qPrintable(t.SQLErrText));
+        return false;
+    }
+    return true;
+}
+
+QString selectAll() {
+    return QStringLiteral("SELECT id, name, qty, price, ratio, born, stamp, note FROM %1").arg(QLatin1String(kTable));
+}
+
+// The ceiling: row arrays of 1,000 into text buffers, nothing kept; on a connection in the driver's
+// default mode (auto-commit).
+Figures bareFetch(const Source& source) {
+    Figures out;
+    grid::Transaction plain;
+    if (!connect(plain, source, true)) return out;
+    odbc::Statement s(*plain.connection());
     constexpr SQLULEN kRows = 1000;
     constexpr SQLLEN kWidth = 128;
     SQLULEN fetched = 0;
     std::vector<char> data(8 * kRows * kWidth);
     std::vector<SQLLEN> indicators(8 * kRows);
+    out.baseKb = rssKb("VmRSS");
+    resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    if (!s.execDirect(selectAll().toStdString()).ok()) return out;
     s.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, kRows);
     s.setAttributePointer(SQL_ATTR_ROWS_FETCHED_PTR, &fetched);
     for (SQLUSMALLINT col = 0; col < 8; ++col)
         s.bindColumn(col + 1, SQL_C_CHAR, data.data() + col * kRows * kWidth, kWidth, indicators.data() + col * kRows);
+    out.rows = 0;
     while (s.fetch().ok()) {
         out.rows += static_cast<long long>(fetched);
         for (SQLUSMALLINT col = 0; col < 8; ++col)
             for (SQLULEN r = 0; r < fetched; ++r)
                 if (indicators[col * kRows + r] > 0) out.bytes += indicators[col * kRows + r];
     }
-    s.closeCursor();
     out.seconds = timer.nsecsElapsed() / 1e9;
+    out.peakKb = rssKb("VmHWM") - out.baseKb;
+    s.closeCursor();
     return out;
 }
 
@@ -157,11 +222,11 @@ double scrollAndPaint(grid::DataGrid& dw) {
 }
 
 // The form style over the same rows: retrieval time and the same jumps.
-void formStyle(grid::Transaction& sqlca, const QString& select, runtime::Dialogs& dialogs) {
+void formStyle(grid::Transaction& sqlca, runtime::Dialogs& dialogs) {
     grid::DataGrid dw(dialogs);
     QString error;
-    dw.Create(sqlca.SyntaxFromSQL(select, QStringLiteral("Style(Type=Form) Text(Font.Face='MS Sans Serif' Font.Height=8 "
-                                                         "Font.Weight=700 Alignment=0 Border=0) Column(Border=5)"),
+    dw.Create(sqlca.SyntaxFromSQL(selectAll(), QStringLiteral("Style(Type=Form) Text(Font.Face='MS Sans Serif' Font.Height=8 "
+                                                              "Font.Weight=700 Alignment=0 Border=0) Column(Border=5)"),
                                   error),
               error);
     dw.SetTransObject(sqlca);
@@ -175,53 +240,58 @@ void formStyle(grid::Transaction& sqlca, const QString& select, runtime::Dialogs
                 seconds, scrollAndPaint(dw));
 }
 
-void measure(const Source& source, long long rows) {
-    std::printf("\n== %s ==\n", qPrintable(source.label));
+// The engine's Retrieve into a shown grid; the first round also times the view.
+Figures engineRetrieve(const Source& source, bool alsoTheView) {
+    Figures out;
     grid::Transaction sqlca;
-    sqlca.DBMS = QStringLiteral("ODBC");
-    sqlca.DBParm = QStringLiteral("Connectstring='%1'").arg(source.connect);
-    sqlca.AutoCommit = false;
-    if (sqlca.Connect() != 0) {
-        std::printf("not reachable: %s\n", qPrintable(sqlca.SQLErrText));
-        return;
+    if (!connect(sqlca, source, false)) return out;
+    PrintedDialogs dialogs;
+    grid::DataGrid dw_1(dialogs);
+    QString error;
+    const QString syntax = sqlca.SyntaxFromSQL(selectAll(), QStringLiteral("Style(Type=Grid)"), error);
+    if (dw_1.Create(syntax, error) != 1) {
+        std::printf("Create failed: %s\n", qPrintable(error));
+        return out;
     }
-    odbc::Connection& c = *sqlca.connection();
-    if (countRows(c) != rows) {
-        std::printf("creating %s with %lld rows...\n", kTable, rows);
-        run(c, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kTable)));
-        if (!run(c, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(kTable), source.create)) ||
-            !run(c, source.populate.arg(QLatin1String(kTable)).arg(rows)) || sqlca.Commit() != 0) {
-            std::printf("could not create the table: %s\n", qPrintable(sqlca.SQLErrText));
-            return;
-        }
-    }
-    sqlca.Rollback();
-    const QString select = QStringLiteral("SELECT id, name, qty, price, ratio, born, stamp, note FROM %1").arg(QLatin1String(kTable));
-
-    // The ceiling: a connection of its own in the driver's default mode (auto-commit).
-    grid::Transaction plain;
-    plain.DBMS = sqlca.DBMS;
-    plain.DBParm = sqlca.DBParm;
-    plain.AutoCommit = true;
-    if (plain.Connect() != 0) return;
-    bareFetch(*plain.connection(), select);  // warms the caches the engine will find warm too
-    const long bareBefore = rssKb("VmRSS");
+    dw_1.SetTransObject(sqlca);
+    dw_1.Resize(2400, 1600);
+    dw_1.show();
+    QString status;
+    QObject::connect(&dw_1, &grid::DataGrid::retrieverow, [&status](long row) { status = QStringLiteral("Retrieving row %1").arg(row); });
+    QCoreApplication::processEvents();
+    out.baseKb = rssKb("VmRSS");
     resetPeak();
-    const Bare bare = bareFetch(*plain.connection(), select);
-    const long barePeak = rssKb("VmHWM") - bareBefore;
-    plain.Disconnect();
+    QElapsedTimer timer;
+    timer.start();
+    out.rows = dw_1.Retrieve();
+    out.seconds = timer.nsecsElapsed() / 1e9;
+    out.peakKb = rssKb("VmHWM") - out.baseKb;
+    out.held = static_cast<long long>(dw_1.bytesHeld());
+    if (status != QStringLiteral("Retrieving row %1").arg(out.rows)) std::printf("last status was: %s\n", qPrintable(status));
+    if (alsoTheView) {
+        std::printf("grid view            : %.2f ms per jump to a random row and repaint\n", scrollAndPaint(dw_1));
+        if (source.label == QLatin1String("SQLite")) formStyle(sqlca, dialogs);
+    }
+    return out;
+}
 
-    // The worker alone, its blocks adopted by a store without any event: where the time goes.
-    double workerSeconds = 0;
+// The worker alone, its blocks adopted by a store without any event: where the time goes.
+Figures workerAlone(const Source& source) {
+    Figures out;
+    grid::Transaction sqlca;
+    if (!connect(sqlca, source, false)) return out;
+    QString why;
+    const QString syntax = sqlca.SyntaxFromSQL(selectAll(), QStringLiteral("Style(Type=Grid)"), why);
+    const auto definition = grid::parseDefinition(syntax, why);
+    if (!definition) return out;
+    const grid::DriverTraits traits = sqlca.traits();
+    const bool switched = sqlca.beginRead();
+    out.baseKb = rssKb("VmRSS");
+    resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    grid::RowStore store;
     {
-        QString why;
-        const QString syntax = sqlca.SyntaxFromSQL(select, QStringLiteral("Style(Type=Grid)"), why);
-        const auto definition = grid::parseDefinition(syntax, why);
-        const grid::DriverTraits traits = sqlca.traits();
-        const bool switched = sqlca.beginRead();
-        QElapsedTimer timer;
-        timer.start();
-        grid::RowStore store;
         grid::Retriever worker(*sqlca.connection(), *definition, traits);
         worker.start([] {});
         grid::PackedBlock block;
@@ -232,55 +302,93 @@ void measure(const Source& source, long long rows) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         worker.join();
-        workerSeconds = timer.nsecsElapsed() / 1e9;
-        sqlca.endRead(switched);
-        sqlca.endReadTransaction();
     }
+    out.seconds = timer.nsecsElapsed() / 1e9;
+    out.peakKb = rssKb("VmHWM") - out.baseKb;
+    out.rows = static_cast<long long>(store.rowCount());
+    out.held = static_cast<long long>(store.bytesHeld());
+    sqlca.endRead(switched);
+    sqlca.endReadTransaction();
+    return out;
+}
 
-    PrintedDialogs dialogs;
-    grid::DataGrid dw_1(dialogs);
-    QString error;
-    const QString syntax = sqlca.SyntaxFromSQL(select, QStringLiteral("Style(Type=Grid)"), error);
-    if (dw_1.Create(syntax, error) != 1) {
-        std::printf("Create failed: %s\n", qPrintable(error));
-        return;
+Figures ensureTable(const Source& source, long long rows) {
+    Figures out;
+    grid::Transaction sqlca;
+    if (!connect(sqlca, source, false)) return out;
+    odbc::Connection& c = *sqlca.connection();
+    if (countRows(c) != rows) {
+        std::printf("creating %s with %lld rows...\n", kTable, rows);
+        run(c, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kTable)));
+        if (!run(c, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(kTable), source.create)) ||
+            !run(c, source.populate.arg(QLatin1String(kTable)).arg(rows)) || sqlca.Commit() != 0) {
+            std::printf("could not create the table: %s\n", qPrintable(sqlca.SQLErrText));
+            return out;
+        }
     }
-    dw_1.SetTransObject(sqlca);
-    dw_1.Resize(2400, 1600);
-    dw_1.show();
-    QString status;
-    QObject::connect(&dw_1, &grid::DataGrid::retrieverow, [&status](long row) { status = QStringLiteral("Retrieving row %1").arg(row); });
-    const long before = rssKb("VmRSS");
-    resetPeak();
-    QElapsedTimer timer;
-    timer.start();
-    const long got = dw_1.Retrieve();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    const long peak = rssKb("VmHWM");
+    sqlca.Rollback();
+    out.rows = rows;
+    return out;
+}
 
-    const double scrollMs = scrollAndPaint(dw_1);
-    const double bareRate = bare.rows / bare.seconds;
-    const double engineRate = got / seconds;
-    std::printf("bare row-array fetch : %lld rows in %.2f s = %.0f rows/s (%.1f MB of values, peak +%.1f MB)\n", bare.rows,
-                bare.seconds, bareRate, bare.bytes / 1e6, barePeak / 1024.0);
-    std::printf("engine Retrieve      : %ld rows in %.2f s = %.0f rows/s  (last status: %s)\n", got, seconds, engineRate,
-                qPrintable(status));
-    std::printf("worker alone         : %.2f s = %.0f rows/s (no events, no view)\n", workerSeconds, got / workerSeconds);
-    std::printf("ratio engine / bare  : %.2f (target >= 0.75)\n", engineRate / bareRate);
-    std::printf("grid view            : %.2f ms per jump to a random row and repaint\n", scrollMs);
-    std::printf("memory               : RSS %.1f MB before, peak %.1f MB during: %.1f MB for %.1f MB of values (%.2fx); "
-                "store holds %.1f MB\n",
-                before / 1024.0, peak / 1024.0, (peak - before) / 1024.0, bare.bytes / 1e6,
-                (peak - before) * 1024.0 / std::max<long long>(bare.bytes, 1), dw_1.bytesHeld() / 1e6);
-    if (source.label == QLatin1String("SQLite")) formStyle(sqlca, select, dialogs);
+template <typename T>
+T median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? T() : v[v.size() / 2];
+}
+
+void measure(const Source& source, long long rows, int rounds) {
+    std::printf("\n== %s ==\n", qPrintable(source.label));
+    if (inChild([&] { return ensureTable(source, rows); }).rows != rows) return;
+    inChild([&] { return bareFetch(source); });  // warms the server's caches for both sides
+
+    std::vector<double> bareRates, engineRates;
+    std::vector<long> barePeaks, enginePeaks;
+    Figures bare, engine;
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (round % 2 == 0)) {
+                bare = inChild([&] { return bareFetch(source); });
+                if (bare.rows <= 0) return;
+                bareRates.push_back(bare.rows / bare.seconds);
+                barePeaks.push_back(bare.peakKb);
+            } else {
+                engine = inChild([&] { return engineRetrieve(source, round == 0); });
+                if (engine.rows <= 0) return;
+                engineRates.push_back(engine.rows / engine.seconds);
+                enginePeaks.push_back(engine.peakKb);
+            }
+        }
+        std::printf("round %d              : bare %.2f s (peak +%.1f MB), engine %.2f s (peak +%.1f MB)\n", round + 1,
+                    bare.seconds, bare.peakKb / 1024.0, engine.seconds, engine.peakKb / 1024.0);
+    }
+    const Figures worker = inChild([&] { return workerAlone(source); });
+
+    const double bareRate = median(bareRates), engineRate = median(engineRates);
+    const long barePeak = median(barePeaks), enginePeak = median(enginePeaks);
+    const double text = static_cast<double>(std::max<long long>(bare.bytes, 1));
+    std::printf("medians of %d rounds:\n", rounds);
+    std::printf("bare row-array fetch : %lld rows, %.0f rows/s (%.1f MB of values as text)\n", bare.rows, bareRate, text / 1e6);
+    std::printf("engine Retrieve      : %lld rows, %.0f rows/s\n", engine.rows, engineRate);
+    if (worker.rows > 0)
+        std::printf("worker alone         : %.2f s = %.0f rows/s (no events, no view), peak +%.1f MB\n", worker.seconds,
+                    worker.rows / worker.seconds, worker.peakKb / 1024.0);
+    std::printf("ratio engine / bare  : %.2f (target >= 0.75) %s\n", engineRate / bareRate, engineRate / bareRate >= 0.75 ? "met" : "NOT met");
+    const double total = enginePeak * 1024.0 / text, own = (enginePeak - barePeak) * 1024.0 / text;
+    std::printf("memory               : engine peak +%.1f MB (%.2fx the values); the driver's own, as the bare loop needs "
+                "it, +%.1f MB (%.2fx); the engine's share %.1f MB (%.2fx, target <= 2x) %s; store holds %.1f MB\n",
+                enginePeak / 1024.0, total, barePeak / 1024.0, barePeak * 1024.0 / text, (enginePeak - barePeak) / 1024.0, own,
+                own <= 2.0 ? "met" : "NOT met", engine.held / 1e6);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // No QApplication here: each measurement makes its own in a child, so this process stays
+    // single-threaded and safe to fork.
     const long long rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
-    for (const Source& s : sources()) measure(s, rows);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    for (const Source& s : sources()) measure(s, rows, rounds);
     return 0;
 }

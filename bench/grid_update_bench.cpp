@@ -2,9 +2,13 @@
 // rows changed in one column, written and committed, on SQLite and, when the test servers'
 // environment is set (eval "$(scripts/servers env)"), on PostgreSQL.
 //
-//   build/bench/grid_update_bench [rows in table] [rows changed]
+//   build/bench/grid_update_bench [rows in table] [rows changed] [rounds]
 //
-// Each side gets a freshly built copy of the same table, so neither finds the other's pages dirty.
+// Each side gets a freshly built copy of the same table, so neither finds the other's pages dirty,
+// and both run on the same connection: the same journal, sync and transaction settings, one commit
+// at the end. The bare loop sends the statement the engine sends for such a row, key and the
+// changed column's original value in the WHERE (the engine's check that nobody changed the value
+// meanwhile), so the ratio is the engine's own cost. The sides take turns going first.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -161,15 +165,18 @@ Timing engine(grid::Transaction& sqlca, long changes) {
 Timing bare(grid::Transaction& t, long changes) {
     Timing out;
     odbc::Connection& c = *t.connection();
-    // The ids the engine would have read, read beforehand here too: only the writing is timed.
-    std::vector<SQLINTEGER> ids;
+    // The rows the engine would have read, read beforehand here too: only the writing is timed.
+    std::vector<std::pair<SQLINTEGER, SQLINTEGER>> rows;
     {
         odbc::Statement s(c);
-        if (!s.execDirect(std::string("SELECT id FROM ") + kTable + " ORDER BY id").ok()) return out;
-        std::optional<std::string> v;
-        while (static_cast<long>(ids.size()) < changes && s.fetch().ok()) {
-            s.getText(1, v);
-            ids.push_back(static_cast<SQLINTEGER>(std::atol(v.value_or("0").c_str())));
+        if (!s.execDirect(std::string("SELECT id, qty FROM ") + kTable + " ORDER BY id").ok()) return out;
+        std::optional<std::string> id, qty;
+        while (s.fetch().ok()) {
+            s.getText(1, id);
+            s.getText(2, qty);
+            if (static_cast<long>(rows.size()) < changes)
+                rows.emplace_back(static_cast<SQLINTEGER>(std::atol(id.value_or("0").c_str())),
+                                  static_cast<SQLINTEGER>(std::atol(qty.value_or("0").c_str())));
         }
     }
     t.Commit();
@@ -177,17 +184,19 @@ Timing bare(grid::Transaction& t, long changes) {
     timer.start();
     {
         odbc::Statement s(c);
-        odbc::Result r = s.prepare(std::string("UPDATE ") + kTable + " SET qty = ? WHERE id = ?");
+        odbc::Result r = s.prepare(std::string("UPDATE ") + kTable + " SET qty = ? WHERE id = ? AND qty = ?");
         if (!r.ok()) {
             std::printf("prepare failed: %s\n", r.describe().c_str());
             return out;
         }
-        SQLINTEGER qty = 0, id = 0;
-        SQLLEN qtyInd = 0, idInd = 0;
+        SQLINTEGER qty = 0, id = 0, was = 0;
+        SQLLEN qtyInd = 0, idInd = 0, wasInd = 0;
         s.bindParameter(1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &qty, 0, &qtyInd);
         s.bindParameter(2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &id, 0, &idInd);
-        for (const SQLINTEGER each : ids) {
+        s.bindParameter(3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &was, 0, &wasInd);
+        for (const auto& [each, original] : rows) {
             id = each;
+            was = original;
             qty = each + kShift;
             r = s.execute();
             SQLLEN n = 0;
@@ -215,48 +224,54 @@ Timing bare(grid::Transaction& t, long changes) {
     return out;
 }
 
-void measure(const Source& source, long long rows, long changes) {
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void measure(const Source& source, long long rows, long changes, int rounds) {
     std::printf("\n== %s: %lld-row table, %ld rows changed ==\n", qPrintable(source.label), rows, changes);
     grid::Transaction sqlca;
     if (!connect(sqlca, source)) return;
 
     // Alternating rounds, medians reported: single runs on SQLite vary by a factor of two.
-    constexpr int kRounds = 3;
-    std::vector<Timing> bares, engines;
-    for (int round = 0; round < kRounds; ++round) {
-        if (!populate(sqlca, source, rows)) {
-            std::printf("could not build the table: %s\n", qPrintable(sqlca.SQLErrText));
-            return;
+    std::vector<double> bares, engines, ratios;
+    long long bareVerified = changes, engineVerified = changes;
+    for (int round = 0; round < rounds; ++round) {
+        Timing b, e;
+        for (int turn = 0; turn < 2; ++turn) {
+            if (!populate(sqlca, source, rows)) {
+                std::printf("could not build the table: %s\n", qPrintable(sqlca.SQLErrText));
+                return;
+            }
+            if ((turn == 0) == (round % 2 == 0))
+                b = bare(sqlca, changes);
+            else
+                e = engine(sqlca, changes);
         }
-        bares.push_back(bare(sqlca, changes));
-        if (!populate(sqlca, source, rows)) {
-            std::printf("could not rebuild the table: %s\n", qPrintable(sqlca.SQLErrText));
-            return;
-        }
-        engines.push_back(engine(sqlca, changes));
-        std::printf("round %d              : bare %.3f s, engine %.3f s\n", round + 1, bares.back().seconds,
-                    engines.back().seconds);
+        std::printf("round %d (%s first) : bare %.3f s, engine %.3f s\n", round + 1, round % 2 == 0 ? "bare" : "engine",
+                    b.seconds, e.seconds);
+        if (b.verified != changes) bareVerified = std::min(bareVerified, b.verified);
+        if (e.verified != changes) engineVerified = std::min(engineVerified, e.verified);
+        if (b.seconds <= 0 || e.seconds <= 0) continue;
+        bares.push_back(b.seconds);
+        engines.push_back(e.seconds);
+        ratios.push_back(b.seconds / e.seconds);
     }
-    auto median = [](std::vector<Timing> v) {
-        std::sort(v.begin(), v.end(), [](const Timing& a, const Timing& b) { return a.seconds < b.seconds; });
-        Timing m = v[v.size() / 2];
-        for (const Timing& t : v)
-            if (t.verified != m.verified || t.seconds <= 0) m.verified = std::min(m.verified, t.verified);
-        return m;
-    };
-    const Timing b = median(bares);
-    const Timing e = median(engines);
-    std::printf("medians of %d rounds:\n", kRounds);
-    if (b.seconds > 0)
-        std::printf("bare prepared loop   : %ld rows in %.3f s = %.0f rows/s; verified %lld of %ld rows changed\n", changes,
-                    b.seconds, changes / b.seconds, b.verified, changes);
-    if (e.seconds > 0)
-        std::printf("engine Update+Commit : %ld rows in %.3f s = %.0f rows/s; verified %lld of %ld rows changed\n", changes,
-                    e.seconds, changes / e.seconds, e.verified, changes);
-    if (b.seconds > 0 && e.seconds > 0)
-        std::printf("ratio engine / bare  : %.2f (target at least 0.80) %s\n", b.seconds / e.seconds,
-                    b.seconds / e.seconds >= 0.80 ? "met" : "NOT met");
-    if (b.verified != changes || e.verified != changes) std::printf("VERIFY FAILED\n");
+    if (bares.empty()) {
+        std::printf("VERIFY FAILED: no round completed\n");
+        return;
+    }
+    const double b = median(bares), e = median(engines);
+    std::printf("medians of %zu rounds:\n", bares.size());
+    std::printf("bare prepared loop   : %ld rows in %.3f s = %.0f rows/s; verified %lld of %ld rows changed\n", changes, b,
+                changes / b, bareVerified, changes);
+    std::printf("engine Update+Commit : %ld rows in %.3f s = %.0f rows/s; verified %lld of %ld rows changed\n", changes, e,
+                changes / e, engineVerified, changes);
+    std::printf("ratio per round      : median %.2f, from %.2f to %.2f\n", median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("ratio engine / bare  : %.2f (target at least 0.80) %s\n", b / e, b / e >= 0.80 ? "met" : "NOT met");
+    if (bareVerified != changes || engineVerified != changes) std::printf("VERIFY FAILED\n");
     run(*sqlca.connection(), QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kTable)));
     sqlca.Commit();
 }
@@ -268,6 +283,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const long long rows = argc > 1 ? std::atoll(argv[1]) : 20000;
     const long changes = argc > 2 ? std::atol(argv[2]) : 10000;
-    for (const Source& s : sources()) measure(s, rows, changes);
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+    for (const Source& s : sources()) measure(s, rows, changes, rounds);
     return 0;
 }

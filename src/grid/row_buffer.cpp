@@ -44,12 +44,22 @@ bool RowBuffer::value(RowId id, std::size_t column, std::string_view& bytes) con
 }
 
 Value RowBuffer::original(RowId id, std::size_t column) const {
-    const auto edit = edits_.find(id);
-    if (edit != edits_.end() && edit->second.saved[column].has_value()) return *edit->second.saved[column];
-    if (isInserted(id)) return std::nullopt;
     std::string_view bytes;
-    if (!store_.cell(id, column, bytes)) return std::nullopt;
+    if (!original(id, column, bytes)) return std::nullopt;
     return std::string(bytes);
+}
+
+bool RowBuffer::original(RowId id, std::size_t column, std::string_view& bytes) const {
+    bytes = {};
+    const auto edit = edits_.find(id);
+    if (edit != edits_.end() && edit->second.saved[column].has_value()) {
+        const Value& v = *edit->second.saved[column];
+        if (!v) return false;
+        bytes = *v;
+        return true;
+    }
+    if (isInserted(id)) return false;
+    return store_.cell(id, column, bytes);
 }
 
 Value RowBuffer::current(RowId id, std::size_t column) const {

@@ -37,6 +37,8 @@ public:
     bool value(RowId id, std::size_t column, std::string_view& bytes) const;
     // The value as retrieved or last saved.
     Value original(RowId id, std::size_t column) const;
+    // The same without a copy; false for NULL. bytes stays valid until the next save.
+    bool original(RowId id, std::size_t column, std::string_view& bytes) const;
     Value current(RowId id, std::size_t column) const;
     // True when the value differs from the one it replaces.
     bool setValue(RowId id, std::size_t column, const Value& value);

@@ -9,6 +9,7 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -74,6 +75,68 @@ std::optional<Decimal> parseDecimal(std::string_view s) {
     if (whole.empty() && fraction.empty())
         d.negative = false;  // -0 is 0
     return d;
+}
+
+// A number in decimal with or without an exponent ("1.5", "-2.50e3"), read so that any two compare
+// exactly however each is written: sign, the significant digits and the power of ten of the first.
+struct Scientific {
+    int sign = 0;            // -1, 0 or 1; zero has no digits
+    std::string_view whole;  // significant digits: whole (no leading zeros) then fraction
+    std::string_view fraction;
+    long long magnitude = 0;  // the value is 0.<digits> times ten to this
+
+    char digit(std::size_t i) const {
+        return i < whole.size() ? whole[i] : i - whole.size() < fraction.size() ? fraction[i - whole.size()] : '0';
+    }
+    std::size_t digits() const { return whole.size() + fraction.size(); }
+};
+
+std::optional<Scientific> parseScientific(std::string_view s) {
+    s = trimmed(s);
+    std::string_view exponentText;
+    if (const std::size_t e = s.find_first_of("eE"); e != std::string_view::npos) {
+        exponentText = s.substr(e + 1);
+        s = s.substr(0, e);
+        if (exponentText.empty() || s.empty() || s.back() == ' ' || s.back() == '\t') return std::nullopt;
+    }
+    const std::optional<Decimal> d = parseDecimal(s);
+    if (!d) return std::nullopt;
+    long long exponent = 0;
+    if (!exponentText.empty()) {
+        const bool negative = exponentText.front() == '-';
+        if (exponentText.front() == '-' || exponentText.front() == '+') exponentText.remove_prefix(1);
+        if (exponentText.empty() || !std::all_of(exponentText.begin(), exponentText.end(), isDigit)) return std::nullopt;
+        // Past this no value is told from the next; every one still has its one place.
+        constexpr long long kLimit = 1'000'000'000'000LL;
+        for (char c : exponentText) exponent = std::min(kLimit, exponent * 10 + (c - '0'));
+        if (negative) exponent = -exponent;
+    }
+    Scientific n;
+    if (d->whole.empty() && d->fraction.empty()) return n;
+    n.sign = d->negative ? -1 : 1;
+    n.whole = d->whole;
+    n.fraction = d->fraction;
+    n.magnitude = exponent + static_cast<long long>(n.whole.size());
+    if (n.whole.empty()) {
+        while (!n.fraction.empty() && n.fraction.front() == '0') {
+            n.fraction.remove_prefix(1);
+            --n.magnitude;
+        }
+    }
+    return n;
+}
+
+int compareScientific(const Scientific& a, const Scientific& b) {
+    if (a.sign != b.sign) return a.sign < b.sign ? -1 : 1;
+    if (a.sign == 0) return 0;
+    int magnitude = 0;
+    if (a.magnitude != b.magnitude) {
+        magnitude = a.magnitude < b.magnitude ? -1 : 1;
+    } else {
+        for (std::size_t i = 0, n = std::max(a.digits(), b.digits()); i < n && magnitude == 0; ++i)
+            if (a.digit(i) != b.digit(i)) magnitude = a.digit(i) < b.digit(i) ? -1 : 1;
+    }
+    return a.sign * magnitude;
 }
 
 std::optional<double> parseDouble(std::string_view s) {
@@ -331,18 +394,22 @@ std::optional<std::string> acceptInput(ValueKind kind, int sqlType, qulonglong s
     }
     case ValueKind::Binary: {
         QString hex = text;
+        bool ok = true;
         if (hex.startsWith(QLatin1String("(binary"))) {
+            // The cell's own "(binary, n bytes) ..." as it shows it; cut short, it holds no value.
             const qsizetype close = hex.indexOf(QLatin1Char(')'));
-            hex = close < 0 ? QString() : hex.mid(close + 1);
+            ok = close >= 0;
+            hex = hex.mid(close + 1);
         }
         hex.remove(QLatin1Char(' '));
         if (hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) hex = hex.mid(2);
         std::string bytes;
-        bool ok = hex.size() % 2 == 0 && !hex.endsWith(QLatin1String("..."));
-        for (qsizetype i = 0; ok && i + 1 < hex.size(); i += 2) {
-            const int value = hex.mid(i, 2).toInt(&ok, 16);
-            bytes.push_back(static_cast<char>(value));
-        }
+        // Hex digits only: QString::toInt would also take a sign, so "-1" would pass as ff.
+        ok = ok && hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](QChar c) {
+                      return c.unicode() < 128 && std::isxdigit(static_cast<unsigned char>(c.unicode()));
+                  });
+        for (qsizetype i = 0; ok && i + 1 < hex.size(); i += 2)
+            bytes.push_back(static_cast<char>(hex.mid(i, 2).toInt(nullptr, 16)));
         if (!ok) {
             error = QStringLiteral("'%1' is not binary data: type pairs of hexadecimal digits, such as 00 ff 1a.").arg(shown);
             return std::nullopt;
@@ -369,13 +436,16 @@ std::optional<int> compareDecimalText(std::string_view a, std::string_view b) {
 
 int compareValues(ValueKind kind, std::string_view a, std::string_view b) {
     switch (kind) {
-    case ValueKind::Integer: case ValueKind::Decimal: case ValueKind::Bit: {
-        if (const auto exact = compareDecimalText(a, b)) return *exact;
-        // Exponent forms and other stray values: through double where both read as numbers.
-        return orderedBy<double>(a, b, parseDouble, [](double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); });
-    }
+    case ValueKind::Integer: case ValueKind::Decimal: case ValueKind::Bit:
+        // Exponent forms too, exactly: through double, "1e0" would tie with both 1 and 1.0000000000000000001
+        // while those two differ, and a sort needs ties that are consistent.
+        return orderedBy<Scientific>(a, b, parseScientific, compareScientific);
     case ValueKind::Float:
-        return orderedBy<double>(a, b, parseDouble, [](double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); });
+        // NaN after every number, as PostgreSQL orders it: compared as a double it ties with them all.
+        return orderedBy<double>(a, b, parseDouble, [](double x, double y) {
+            if (std::isnan(x) || std::isnan(y)) return int(std::isnan(x)) - int(std::isnan(y));
+            return x < y ? -1 : (x > y ? 1 : 0);
+        });
     case ValueKind::Date: case ValueKind::Time: case ValueKind::Timestamp: {
         auto canonical = [kind](std::string_view s) -> std::optional<std::string_view> {
             const bool fits = kind == ValueKind::Date ? isCanonicalDate(s)

@@ -135,5 +135,29 @@ TEST_P(SortingDecimals, SortsExactDecimalsExactly) {
 INSTANTIATE_TEST_SUITE_P(Drivers, SortingDecimals, ::testing::Values(postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+class SortingFloats : public GridTest {};
+
+// PostgreSQL's NaN: a plain double comparison ties it with every number, and the numbers around it
+// stay out of order.
+TEST_P(SortingFloats, PutsNaNAfterEveryNumber) {
+    const QString t = unique(QStringLiteral("g_sortnan"));
+    QStringList rows;
+    for (const char* row : {"1, 3", "2, 'NaN'", "3, 1", "4, 'Infinity'", "5, 2", "6, '-Infinity'", "7, NULL", "8, 'NaN'"})
+        rows << QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(t, QString::fromLatin1(row));
+    createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, f DOUBLE PRECISION"), rows);
+    define(QStringLiteral("SELECT id, f FROM %1 ORDER BY id").arg(t));
+    ASSERT_EQ(grid->Retrieve(), 8);
+    for (const auto& [criteria, ids] : {std::pair("f A", "7 6 3 5 1 4 2 8"), std::pair("f D", "2 8 4 1 5 3 6 7")}) {
+        ASSERT_EQ(grid->SetSort(QString::fromLatin1(criteria)), 1);
+        grid->Sort();
+        QStringList order;
+        for (long r = 1; r <= grid->RowCount(); ++r) order << grid->GetItemString(r, 1);
+        EXPECT_EQ(order.join(QLatin1Char(' ')), QString::fromLatin1(ids)) << criteria;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SortingFloats, ::testing::Values(postgres()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace gridtest

@@ -63,6 +63,9 @@ TEST(Input, KeepsValuesThatFitTheColumnAndRefusesOthers) {
         {ValueKind::Binary, SQL_VARBINARY, 10, 0, "0x0aff", bytes({0x0a, 0xff})},
         {ValueKind::Binary, SQL_VARBINARY, 10, 0, "0g", std::nullopt},
         {ValueKind::Binary, SQL_VARBINARY, 10, 0, "abc", std::nullopt},
+        {ValueKind::Binary, SQL_VARBINARY, 10, 0, "-1", std::nullopt},
+        {ValueKind::Binary, SQL_VARBINARY, 10, 0, "(binary, 2 byte00 ff", std::nullopt},
+        {ValueKind::Binary, SQL_VARBINARY, 10, 0, "00 +f", std::nullopt},
     };
     for (const Input& c : cases) {
         QString error;
@@ -95,6 +98,12 @@ TEST(Compare, OrdersNumbersAsNumbersAndDatesAsDates) {
         {ValueKind::Float, "1e2", "101"},
         {ValueKind::Float, "-0.5", "0.25"},
         {ValueKind::Integer, "7", "abc"},  // a stray SQLite value after the numbers
+        {ValueKind::Decimal, "1e0", "1.00000000000000000001"},
+        {ValueKind::Decimal, "-1.5e-3", "-0.0001"},
+        {ValueKind::Integer, "99", "1E2"},
+        {ValueKind::Integer, "1e999999999999999999", "abc"},
+        {ValueKind::Float, "Infinity", "NaN"},  // PostgreSQL's order
+        {ValueKind::Float, "NaN", "x"},
         {ValueKind::Date, "2023-12-31", "2024-01-01"},
         {ValueKind::Timestamp, "2024-01-01 09:00:00", "2024-01-01T10:00:00"},
         {ValueKind::Timestamp, "2024-01-01 10:00:00", "2024-01-01 10:00:00.5"},
@@ -110,6 +119,9 @@ TEST(Compare, OrdersNumbersAsNumbersAndDatesAsDates) {
     }
     EXPECT_EQ(grid::compareValues(ValueKind::Decimal, "1.50", "1.5"), 0);
     EXPECT_EQ(grid::compareValues(ValueKind::Integer, "-0", "0"), 0);
+    EXPECT_EQ(grid::compareValues(ValueKind::Decimal, "1e0", "1.0"), 0);
+    EXPECT_EQ(grid::compareValues(ValueKind::Decimal, "0.0e5", "-0"), 0);
+    EXPECT_EQ(grid::compareValues(ValueKind::Float, "NaN", "nan"), 0);
 }
 
 TEST(Display, ShowsBinaryAsAShortReadableForm) {
