@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <qdrawutil.h>
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "grid/data_grid.h"
@@ -16,6 +18,24 @@ namespace {
 bool rightAligned(ValueKind kind) {
     return kind == ValueKind::Integer || kind == ValueKind::Decimal || kind == ValueKind::Float;
 }
+
+// A line edit keeps 32767 characters unless told otherwise, and what it gives back on leaving the
+// field is saved: a longer value must fit whole, or merely looking at it would cut it.
+void setWholeText(QLineEdit* edit, const QString& text) {
+    if (text.size() > edit->maxLength()) edit->setMaxLength(static_cast<int>(std::min<qsizetype>(text.size(), INT_MAX)));
+    edit->setText(text);
+}
+
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            setWholeText(edit, index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+};
 
 // Where the form style puts each label and field of a record block.
 struct FormMetrics {
@@ -68,7 +88,7 @@ public:
         for (std::size_t c = 0; c < edits_.size(); ++c) {
             loaded_.resize(edits_.size());
             loaded_[c] = grid_.editValue(row_, static_cast<int>(c) + 1);
-            edits_[c]->setText(loaded_[c]);
+            setWholeText(edits_[c], loaded_[c]);
         }
     }
     void commitAll() {
@@ -89,7 +109,7 @@ private:
         submitting_ = true;
         if (grid_.acceptUserText(row_, c + 1, edits_[i]->text())) {
             loaded_[i] = grid_.editValue(row_, c + 1);
-            edits_[i]->setText(loaded_[i]);
+            setWholeText(edits_[i], loaded_[i]);
         }
         submitting_ = false;
     }
@@ -244,6 +264,7 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     setWordWrap(false);
+    setItemDelegate(new CellDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);

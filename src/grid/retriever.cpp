@@ -246,7 +246,8 @@ void Retriever::fetchAll(odbc::Statement& statement) {
             return got;
         }
         std::optional<std::string> text;
-        odbc::Result got = statement.getText(column, text);
+        // Read as the bound buffers are, so a long value keeps bytes a conversion would drop.
+        odbc::Result got = bound[c].cType == SQL_C_CHAR ? statement.getChars(column, text) : statement.getText(column, text);
         cells[c].null = !text;
         if (text) pieces[c] = std::move(*text);
         cells[c].data = pieces[c].data();
@@ -318,6 +319,9 @@ void Retriever::fetchAll(odbc::Statement& statement) {
                 if (b.cType == SQL_C_WCHAR) {
                     pieces[c] = odbc::toUtf8(reinterpret_cast<const SQLWCHAR*>(data), static_cast<std::size_t>(length) / sizeof(SQLWCHAR));
                     cells[c] = CellRef{pieces[c].data(), pieces[c].size(), false};
+                } else if (columns_[c].kind() == ValueKind::Bit && length == 1 && (data[0] == 0 || data[0] == 1)) {
+                    // MariaDB gives a BIT as its raw byte, not as the digit.
+                    cells[c] = CellRef{data[0] ? "1" : "0", 1, false};
                 } else {
                     cells[c] = CellRef{data, static_cast<std::size_t>(length), false};
                 }

@@ -224,6 +224,35 @@ Result Statement::getBinary(SQLUSMALLINT column, std::optional<std::vector<unsig
     return finished(std::move(warnings));
 }
 
+Result Statement::getChars(SQLUSMALLINT column, std::optional<std::string>& value) {
+    value.reset();
+    if (!valid()) return Result::noHandle("statement");
+    std::string bytes(kPieceUnits * sizeof(SQLWCHAR), '\0');
+    std::size_t filled = 0;
+    std::vector<DiagRecord> warnings;
+    for (bool first = true;; first = false) {
+        SQLLEN indicator = 0;
+        const std::size_t room = bytes.size() - filled;  // terminator included
+        SQLRETURN rc = SQLGetData(handle_, column, SQL_C_CHAR, bytes.data() + filled, static_cast<SQLLEN>(room), &indicator);
+        Result piece = check(rc);
+        if (rc == SQL_NO_DATA && !first) break;
+        if (!piece.ok()) return piece;
+        keepWarnings(warnings, piece);
+        if (indicator == SQL_NULL_DATA) return finished(std::move(warnings));
+        const std::size_t fits = room - 1;
+        if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) <= fits) {
+            filled += static_cast<std::size_t>(indicator);
+            break;
+        }
+        filled += fits;
+        const std::size_t rest = indicator == SQL_NO_TOTAL ? bytes.size() : static_cast<std::size_t>(indicator) - fits;
+        bytes.resize(filled + rest + 1);
+    }
+    bytes.resize(filled);
+    value = std::move(bytes);
+    return finished(std::move(warnings));
+}
+
 Result Statement::setAttribute(SQLINTEGER attribute, SQLULEN value) {
     if (!valid()) return Result::noHandle("statement");
     return check(SQLSetStmtAttrW(handle_, attribute, reinterpret_cast<SQLPOINTER>(value), 0));

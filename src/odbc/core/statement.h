@@ -59,6 +59,8 @@ public:
     // Whole values of any length, read in pieces; nullopt for NULL.
     Result getText(SQLUSMALLINT column, std::optional<std::string>& value);
     Result getBinary(SQLUSMALLINT column, std::optional<std::vector<unsigned char>>& value);
+    // Narrow text (SQL_C_CHAR) byte for byte as the driver gives it, bytes that are not UTF-8 kept.
+    Result getChars(SQLUSMALLINT column, std::optional<std::string>& value);
 
     // Attributes such as SQL_ATTR_ROW_ARRAY_SIZE, SQL_ATTR_QUERY_TIMEOUT, SQL_ATTR_CURSOR_TYPE.
     Result setAttribute(SQLINTEGER attribute, SQLULEN value);
