@@ -14,9 +14,10 @@ constexpr int kLoginTimeoutSeconds = 15;
 }
 
 std::optional<QString> connectStringOf(const QString& dbparm) {
-    static const QString key = QStringLiteral("connectstring");
-    const QString lower = dbparm.toLower();
-    qsizetype at = lower.indexOf(key);
+    // Found without case in dbparm itself: a lower-cased copy can differ in length (U+0130 becomes two
+    // characters) and would put every position after it out of step.
+    const QLatin1String key("connectstring");
+    qsizetype at = dbparm.indexOf(key, 0, Qt::CaseInsensitive);
     if (at < 0)
         return std::nullopt;
     at += key.size();
@@ -34,9 +35,11 @@ std::optional<QString> connectStringOf(const QString& dbparm) {
     int braces = 0;
     for (; at < dbparm.size(); ++at) {
         const QChar c = dbparm[at];
-        if (braces == 0 && c == '\'')
-            return value;
-        if (c == '{' && braces == 0 && (value.isEmpty() || value.back() == '=')) {
+        if (braces == 0 && c == '\'') {
+            if (at + 1 >= dbparm.size() || dbparm[at + 1] != '\'')
+                return value;
+            ++at;
+        } else if (c == '{' && braces == 0 && (value.isEmpty() || value.back() == '=')) {
             braces = 1;
         } else if (c == '}' && braces == 1) {
             if (at + 1 < dbparm.size() && dbparm[at + 1] == '}') {
@@ -49,6 +52,28 @@ std::optional<QString> connectStringOf(const QString& dbparm) {
         value += c;
     }
     return std::nullopt;  // no closing quote
+}
+
+QString dbparmOf(const QString& connectString) {
+    QString out = QStringLiteral("Connectstring='");
+    bool braced = false;
+    for (qsizetype i = 0; i < connectString.size(); ++i) {
+        const QChar c = connectString[i];
+        if (!braced && c == '\'') {
+            out += c;
+        } else if (!braced && c == '{' && (i == 0 || connectString[i - 1] == '=')) {
+            braced = true;
+        } else if (braced && c == '}') {
+            if (i + 1 < connectString.size() && connectString[i + 1] == '}') {
+                out += c;
+                ++i;
+            } else {
+                braced = false;
+            }
+        }
+        out += c;
+    }
+    return out + QLatin1Char('\'');
 }
 
 Transaction::Transaction() = default;

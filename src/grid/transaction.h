@@ -112,8 +112,10 @@ private:
 // The same as Transaction::SyntaxFromSQL.
 QString SyntaxFromSQL(Transaction& transaction, const QString& select, const QString& style, QString& error);
 
-// The ODBC connection string inside "Connectstring='...'" (a quote inside a braced value does not end
-// it); nullopt when DBParm holds none.
+// The ODBC connection string inside "Connectstring='...'"; nullopt when DBParm holds none. A quote
+// inside a braced value is itself; outside one (a data source name may hold one) it is doubled.
 std::optional<QString> connectStringOf(const QString& dbparm);
+// The DBParm that holds connectString, as connectStringOf reads it.
+QString dbparmOf(const QString& connectString);
 
 }  // namespace grid

@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "app/m_utama.h"
 #include "app/w_utama.h"
+#include "grid/transaction.h"
 #include "odbc/core/connect_string.h"
 #include "odbc/f_sqlerror.h"
 #include "runtime/dialogs.h"
@@ -219,9 +220,9 @@ void WConnect::connectClicked() {
     sqlca.DBMS = QStringLiteral("ODBC");
     sqlca.AutoCommit = false;
     // Typed values are quoted so that none can add or change an attribute of the connection.
-    sqlca.DBParm = QStringLiteral("Connectstring='DSN=") + connectValue(state_.gs_dsn, odbc::kDsnSpecials) +
-                   QStringLiteral(";UID=") + connectValue(state_.gs_uid) + QStringLiteral(";PWD=") +
-                   connectValue(state_.gs_pwd) + QStringLiteral(";'");
+    sqlca.DBParm = grid::dbparmOf(QStringLiteral("DSN=") + connectValue(state_.gs_dsn, odbc::kDsnSpecials) +
+                                  QStringLiteral(";UID=") + connectValue(state_.gs_uid) + QStringLiteral(";PWD=") +
+                                  connectValue(state_.gs_pwd) + QStringLiteral(";"));
     if (!live.connection || sqlca.Adopt(std::move(live.environment), std::move(live.connection)) != 0)
         sqlca.Connect();
     if (sqlca.SQLCode != 0)

@@ -40,6 +40,22 @@ TEST(DataSourceName, KeepsBlanksAsTheyAreForDriversThatLookItUpLiterally) {
     EXPECT_EQ(odbc::connectValue("odd;name", odbc::kDsnSpecials), "{odd;name}");
 }
 
+TEST(LoginTimeout, IsAddedOnceAndOneGivenIsKept) {
+    struct Case {
+        const char* given;
+        const char* sent;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"DSN=x;UID=u;", "DSN=x;UID=u;CONN_TIMEOUT=15;"},
+             {"DSN=x", "DSN=x;CONN_TIMEOUT=15;"},
+             {"DSN=x;conn_timeout=3;", "DSN=x;conn_timeout=3;"},
+             {"DSN=x;;CONN_TIMEOUT=3;", "DSN=x;;CONN_TIMEOUT=3;"},  // an empty attribute before it
+             {";CONN_TIMEOUT=3", ";CONN_TIMEOUT=3"},
+             {"PWD={a;CONN_TIMEOUT=1};", "PWD={a;CONN_TIMEOUT=1};CONN_TIMEOUT=15;"}}) {
+        EXPECT_EQ(odbc::withLoginTimeout(c.given, 15), c.sent) << c.given;
+    }
+}
+
 TEST(ConnectParameters, TheConnectStringIsReadOutOfItsQuotes) {
     struct Case {
         const char* dbparm;
@@ -49,10 +65,23 @@ TEST(ConnectParameters, TheConnectStringIsReadOutOfItsQuotes) {
              {"Connectstring='DSN=a;UID=b;PWD=c;'", "DSN=a;UID=b;PWD=c;"},
              {"ConnectString = 'DSN=a;PWD={it's};'", "DSN=a;PWD={it's};"},
              {"Connectstring='DSN=a;PWD={x}}';y};'", "DSN=a;PWD={x}}';y};"},
+             {"Connectstring='DSN=O''Brien;UID=b;'", "DSN=O'Brien;UID=b;"},
+             {"Connectstring='DSN=a;PWD={''}'", "DSN=a;PWD={''}"},
+             // Lower-cased, the dotted capital I is two characters: positions after it must not move.
+             {"Locale='\u0130stanbul',connectSTRING='DSN=a;'", "DSN=a;"},
              {"Connectstring='DSN=a", std::nullopt},
              {"DSN=a;UID=b", std::nullopt},
              {"", std::nullopt}}) {
         EXPECT_EQ(grid::connectStringOf(c.dbparm), c.expected) << c.dbparm;
+    }
+}
+
+TEST(ConnectParameters, WhatTheConnectWindowWritesIsReadBackWhole) {
+    for (const char* connect : {"DSN=a;UID=b;PWD=c;", "DSN=O'Brien's data;UID={it's};PWD={x}}'';y};",
+                                "DSN={odd;'name};UID=;PWD={'};", "DRIVER={SQLite3};Database=/tmp/it's.db;", ""}) {
+        const QString dbparm = grid::dbparmOf(QString::fromUtf8(connect));
+        EXPECT_EQ(grid::connectStringOf(dbparm), QString::fromUtf8(connect)) << dbparm.toStdString();
+        EXPECT_EQ(grid::connectStringOf(QStringLiteral("DisableBind=1,") + dbparm), QString::fromUtf8(connect));
     }
 }
 

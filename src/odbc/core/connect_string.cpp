@@ -41,6 +41,11 @@ std::string_view trim(std::string_view s) {
 std::optional<std::string> connectAttribute(std::string_view text, std::string_view key) {
     std::size_t at = 0;
     while (at < text.size()) {
+        // An empty attribute (";;", a leading ";") names nothing; the driver manager passes it over.
+        if (text[at] == ';' || text[at] == ' ') {
+            ++at;
+            continue;
+        }
         const std::size_t eq = text.find('=', at);
         if (eq == std::string_view::npos)
             return std::nullopt;
