@@ -1,5 +1,5 @@
-// The print properties Modify takes and the page ranges inside them. The input is read as properties
-// and as a page range on its own.
+// The print properties Modify takes and the page ranges inside them, and the page request Describe
+// takes. The input is read as each of them.
 #include "fuzz_support.h"
 
 #include <QStringList>
@@ -101,11 +101,20 @@ void checkProperties(const QString& text, const PrintSettings& start) {
     for (int pageCount : {0, 1, 2, 7, 64}) checkSelected(s, pageCount);
 }
 
+// A request read gives a row that, written out again, reads back the same.
+void checkPageRequest(const QString& text) {
+    const std::optional<long> row = grid::describedPageRow(text);
+    if (!row) return;
+    const QString again = QStringLiteral("Evaluate('Page()', %1)").arg(*row);
+    FUZZ_CHECK_SAYING(grid::describedPageRow(again) == row, again);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString text = fuzz::text(fuzz::bytes(data, size));
     checkRange(text);
+    checkPageRequest(text);
     checkProperties(text, PrintSettings());
     PrintSettings changed;
     changed.copies = 3;

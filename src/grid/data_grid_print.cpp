@@ -17,44 +17,6 @@ namespace grid {
 
 namespace {
 
-// The row of "Evaluate('Page()', N)", blanks allowed between the parts and either quote around
-// Page(); nullopt for any other request. A row too large to hold is as good as the last one.
-std::optional<long> pageRequestRow(QStringView r) {
-    qsizetype i = 0;
-    const qsizetype n = r.size();
-    auto skip = [&] {
-        while (i < n && r[i].isSpace()) ++i;
-    };
-    auto take = [&](QLatin1String word) {
-        skip();
-        if (r.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0) return false;
-        i += word.size();
-        return true;
-    };
-    if (!take(QLatin1String("Evaluate")) || !take(QLatin1String("("))) return std::nullopt;
-    skip();
-    if (i >= n || (r[i] != '\'' && r[i] != '"')) return std::nullopt;
-    const QChar quote = r[i++];
-    if (!take(QLatin1String("Page")) || !take(QLatin1String("(")) || !take(QLatin1String(")"))) return std::nullopt;
-    skip();
-    if (i >= n || r[i] != quote) return std::nullopt;
-    ++i;
-    if (!take(QLatin1String(","))) return std::nullopt;
-    skip();
-    bool negative = false;
-    if (i < n && (r[i] == '-' || r[i] == '+')) negative = r[i++] == '-';
-    const qsizetype digits = i;
-    long long row = 0;
-    while (i < n && r[i].unicode() >= '0' && r[i].unicode() <= '9') {
-        if (row < LONG_MAX / 10) row = row * 10 + (r[i].unicode() - '0');
-        ++i;
-    }
-    if (i == digits || !take(QLatin1String(")"))) return std::nullopt;
-    skip();
-    if (i != n) return std::nullopt;
-    return static_cast<long>(negative ? -row : row);
-}
-
 QString pages(long n) { return n == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(n); }
 
 // Why a selection came out empty, in the user's terms.
@@ -91,7 +53,7 @@ QString DataGrid::Modify(const QString& settings) { return applyPrintProperties(
 QString DataGrid::Describe(const QString& request) {
     const QString r = request.trimmed();
     if (r.compare(QLatin1String("Grid.Printer"), Qt::CaseInsensitive) == 0) return printerName();
-    const std::optional<long> row = pageRequestRow(r);
+    const std::optional<long> row = describedPageRow(r);
     if (!row || !definition_) return QStringLiteral("!");
     return QString::number(printLayout().pageOfRow(*row, RowCount()));
 }

@@ -257,4 +257,41 @@ std::vector<int> selectedPages(const PrintSettings& s, int pageCount) {
     return out;
 }
 
+std::optional<long> describedPageRow(QStringView r) {
+    qsizetype i = 0;
+    const qsizetype n = r.size();
+    auto skip = [&] {
+        while (i < n && r[i].isSpace()) ++i;
+    };
+    auto take = [&](QLatin1String word) {
+        skip();
+        if (r.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0) return false;
+        i += word.size();
+        return true;
+    };
+    if (!take(QLatin1String("Evaluate")) || !take(QLatin1String("("))) return std::nullopt;
+    skip();
+    if (i >= n || (r[i] != '\'' && r[i] != '"')) return std::nullopt;
+    const QChar quote = r[i++];
+    if (!take(QLatin1String("Page")) || !take(QLatin1String("(")) || !take(QLatin1String(")"))) return std::nullopt;
+    skip();
+    if (i >= n || r[i] != quote) return std::nullopt;
+    ++i;
+    if (!take(QLatin1String(","))) return std::nullopt;
+    skip();
+    bool negative = false;
+    if (i < n && (r[i] == '-' || r[i] == '+')) negative = r[i++] == '-';
+    const qsizetype digits = i;
+    long long row = 0;
+    while (i < n && r[i].unicode() >= '0' && r[i].unicode() <= '9') {
+        if (row < LONG_MAX / 10) row = row * 10 + (r[i].unicode() - '0');
+        ++i;
+    }
+    if (i == digits || !take(QLatin1String(")"))) return std::nullopt;
+    skip();
+    if (i != n) return std::nullopt;
+    return static_cast<long>(negative ? -row : row);
+}
+
+
 }  // namespace grid

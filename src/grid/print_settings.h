@@ -53,4 +53,8 @@ std::optional<std::vector<PageSpan>> parsePageRange(QStringView text, QString& e
 // even or odd page numbers among them (of the whole document when there is no range).
 std::vector<int> selectedPages(const PrintSettings& s, int pageCount);
 
+// The row N of Describe's "Evaluate('Page()', N)", blanks allowed between the parts and either quote
+// around Page(); nullopt for any other request. A row too large to hold is as good as the last one.
+std::optional<long> describedPageRow(QStringView request);
+
 }  // namespace grid
