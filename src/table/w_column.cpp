@@ -1,5 +1,7 @@
 #include "w_column.h"
 
+#include <QPainter>
+
 #include "app/app_state.h"
 #include "app/m_utama.h"
 #include "app/w_utama.h"
@@ -18,10 +20,6 @@ constexpr int kGridX = 92, kGridY = 93, kGridWidth = 2428, kGridHeight = 925;
 WColumn::WColumn(AppState& state) : state_(state) {
     setObjectName(QStringLiteral("w_column"));
     setWindowTitle(QStringLiteral("Untitled"));
-    QPalette silver = palette();
-    silver.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(silver);
-    setAutoFillBackground(true);
 
     dw_1 = new grid::DataGrid(state_.dialogs, this);
     dw_1->setObjectName(QStringLiteral("dw_1"));
@@ -53,6 +51,13 @@ WColumn::WColumn(AppState& state) : state_(state) {
 }
 
 WColumn::~WColumn() = default;
+
+void WColumn::paintEvent(QPaintEvent*) {
+    // Painted, not set in the palette: a palette of its own gives every sheet's widgets new style
+    // cache keys, and the style's pixmap cache would keep each closed sheet's header and scroll bar
+    // pictures.
+    QPainter(this).fillRect(rect(), QColor(192, 192, 192));
+}
 
 void WColumn::openStep() {
     QString error, error2;

@@ -41,6 +41,9 @@ public:
     std::int16_t ii_dw_side = 0;
     bool ib_first = true;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void ue_retrieve();
     void ue_insert();

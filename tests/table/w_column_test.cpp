@@ -1,5 +1,7 @@
 #include <QAction>
+#include <QHeaderView>
 #include <QMdiArea>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -378,6 +380,26 @@ TEST(SheetMends, ACancelAskedAfterTheLastRowDoesNotCancelTheNextRetrieval) {
     f.menu().m_table.m_retrieve->Clicked();
     EXPECT_EQ(sheet->dw_1->RowCount(), 50) << "the next retrieval runs to its end";
     EXPECT_EQ(f.frame().microHelp(), "Number of rows : 50");
+}
+
+TEST(SheetMends, ClosedSheetsLeaveNoPicturesInTheStyleCache) {
+    // The style keeps the header and scroll bar pictures it draws under the palette's cache key: with a
+    // palette of each sheet's own, every sheet ever opened would keep its pictures in the cache.
+    const QString name = t("pictures");
+    makeSqlite(name, 3);
+    SheetFixture f;
+    qint64 keys[2] = {};
+    for (qint64& key : keys) {
+        WColumn* sheet = f.open(name);
+        ASSERT_NE(sheet, nullptr);
+        auto* table = qobject_cast<QTableView*>(sheet->dw_1->view());
+        ASSERT_NE(table, nullptr);
+        key = table->horizontalHeader()->palette().cacheKey();
+        EXPECT_EQ(sheet->grab().toImage().pixelColor(2, 2), QColor(192, 192, 192)) << "the sheet is still silver";
+        ASSERT_TRUE(sheet->Close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(keys[0], keys[1]);
 }
 
 TEST(SheetMends, ARetrievalThatFindsNoRowsCountsNone) {
