@@ -23,6 +23,9 @@ namespace {
 constexpr qint64 kSliceMs = 10;
 // A driver call that has not returned this long after DBCancel is interrupted with SQLCancel.
 constexpr std::chrono::milliseconds kStallBeforeInterrupt{150};
+// A retrieval whose driver call has not returned this long after DBCancel (a server that stopped
+// answering takes no cancel either) gives control back without it; the transaction keeps the worker.
+constexpr qint64 kGiveUpAfterCancelMs = 500;
 
 QString databaseMessage(const odbc::Result& r) {
     QStringList lines;
@@ -247,6 +250,7 @@ long DataGrid::Retrieve() {
     transaction_->acquire(why);
     retrieving_ = true;
     cancelled_ = false;
+    cancelClock_.invalidate();
     pendingRows_ = 0;
     raised_ = 0;
     rows_.reset(definition_->columns.size());
@@ -269,16 +273,28 @@ long DataGrid::Retrieve() {
     if (!*alive) return -1;
     loop_ = nullptr;
     stallTimer_.stop();
-    retriever_->join();
-    const odbc::Result error = retriever_->error();
-    retriever_.reset();
+    odbc::Result error;
+    const bool givenUp = !retriever_->ended();
+    if (givenUp) {
+        // Still lent to the worker: released, and the read ended, once its call returns.
+        transaction->keepUntilEnded(std::move(retriever_), readSwitched_);
+    } else {
+        retriever_->join();
+        error = retriever_->error();
+        retriever_.reset();
+    }
     retrieving_ = false;
     rows_.store().truncate(static_cast<std::size_t>(raised_));
     syncModel();
-    transaction->release();
-    transaction->endRead(readSwitched_);
-    transaction->endReadTransaction();
-    if (!error.ok()) {
+    if (!givenUp) {
+        transaction->release();
+        transaction->endRead(readSwitched_);
+        transaction->endReadTransaction();
+    }
+    if (givenUp) {
+        transaction->succeed();
+        errorText_ = QStringLiteral("The server has not answered the cancel; its connection is busy until it does.");
+    } else if (!error.ok()) {
         transaction->report(error);
         reportDatabaseError(QStringLiteral("Retrieve Error"),
                             QStringLiteral("The rows could not all be retrieved; the %1 rows read before the error are kept.")
@@ -357,6 +373,7 @@ int DataGrid::DBCancel() {
     retriever_->stop();
     // A driver call can stall (a slow first row, a server that stops answering): SQLCancel ends it.
     if (retriever_->stalled(kStallBeforeInterrupt)) retriever_->interrupt();
+    if (!cancelClock_.isValid()) cancelClock_.start();
     stallTimer_.start();
     if (!draining_) QMetaObject::invokeMethod(this, [this] { finishDrain(); }, Qt::QueuedConnection);
     return 1;
@@ -369,6 +386,7 @@ void DataGrid::checkStall() {
     }
     if (retriever_->stalled(kStallBeforeInterrupt)) retriever_->interrupt();
     finishDrain();
+    if (loop_ && cancelled_ && !retriever_->ended() && cancelClock_.elapsed() >= kGiveUpAfterCancelMs) loop_->quit();
 }
 
 long DataGrid::RowCount() const { return static_cast<long>(rows_.rowCount()); }
@@ -460,7 +478,7 @@ int DataGrid::AcceptText() {
     return 1;
 }
 
-int DataGrid::Update() {
+int DataGrid::Update(bool resetFlags) {
     if (refuseWhileRetrieving("Update")) return -1;
     if (!definition_) {
         errorText_ = QStringLiteral("The grid has no definition.");
@@ -485,7 +503,8 @@ int DataGrid::Update() {
         reportDatabaseError(QStringLiteral("Update Error"), why, nullptr);
         return -1;
     }
-    const UpdateOutcome outcome = writeChanges(*transaction_->connection(), rules, *definition_, rows_);
+    const UpdateOutcome outcome = writeChanges(*transaction_->connection(), rules, *definition_, rows_,
+                                               static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)));
     transaction_->release();
     if (outcome.statements > 0) transaction_->noteChanges();
     if (!outcome.ok) {
@@ -500,10 +519,16 @@ int DataGrid::Update() {
         errorText_ = outcome.message;
         return -1;
     }
-    rows_.acceptSaved();
-    model_->everythingChanged();
+    if (resetFlags) ResetUpdate();
     transaction_->succeed();
     errorText_.clear();
+    return 1;
+}
+
+int DataGrid::ResetUpdate() {
+    if (refuseWhileRetrieving("ResetUpdate")) return -1;
+    rows_.acceptSaved();
+    model_->everythingChanged();
     return 1;
 }
 

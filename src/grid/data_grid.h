@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -59,6 +60,8 @@ public:
     long Retrieve();
     // From a retrieverow handler (or any time during a retrieval): no row after the current one is
     // raised, the rows raised so far stay, the statement ends on the server and retrieveend follows.
+    // A driver call that does not return half a second after it (a server that stopped answering)
+    // is left to the transaction, which stays busy until the call ends; Retrieve returns meanwhile.
     int DBCancel();
 
     long RowCount() const;
@@ -73,8 +76,11 @@ public:
     long DeletedCount() const;
     long ModifiedCount() const;
     // Writes every change in the open transaction; never commits. 1 on success, -1 on failure, when
-    // every change stays in the buffers for the next Update.
-    int Update();
+    // every change stays in the buffers for the next Update. With resetFlags false the buffers still
+    // count the changes as unsaved after a success, until ResetUpdate: for a caller whose commit may
+    // yet fail.
+    int Update(bool resetFlags = true);
+    int ResetUpdate();
     // Commits what an open editor holds, as leaving the field would.
     int AcceptText();
 
@@ -186,6 +192,7 @@ private:
     bool retrieving_ = false;
     bool readSwitched_ = false;
     bool cancelled_ = false;
+    QElapsedTimer cancelClock_;  // from the first DBCancel of the retrieval
     bool draining_ = false;
     std::atomic<bool> drainPosted_{false};
     std::size_t pendingRows_ = 0;

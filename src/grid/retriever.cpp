@@ -74,7 +74,7 @@ Retriever::~Retriever() {
 }
 
 void Retriever::start(std::function<void()> notify) {
-    notify_ = std::move(notify);
+    setNotify(std::move(notify));
     thread_ = std::thread([this] { run(); });
 }
 
@@ -92,6 +92,11 @@ bool Retriever::finished() {
     return ended_ && ready_.empty();
 }
 
+bool Retriever::ended() {
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
 void Retriever::stop() {
     stop_ = true;
     std::lock_guard lock(mutex_);
@@ -104,25 +109,48 @@ bool Retriever::stalled(std::chrono::milliseconds longerThan) const {
 }
 
 void Retriever::interrupt() {
-    std::lock_guard lock(statementMutex_);
-    if (statement_) statement_->cancel();
+    if (cancelling_.exchange(true)) return;
+    if (canceller_.joinable()) canceller_.join();
+    {
+        std::lock_guard lock(statementMutex_);
+        if (!statement_) {
+            cancelling_ = false;
+            return;
+        }
+    }
+    canceller_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "grid cancel");
+        {
+            std::lock_guard lock(statementMutex_);
+            if (statement_) statement_->cancel();
+        }
+        cancelling_ = false;
+    });
 }
 
 void Retriever::join() {
     if (thread_.joinable()) thread_.join();
+    if (canceller_.joinable()) canceller_.join();
+}
+
+void Retriever::setNotify(std::function<void()> notify) {
+    std::lock_guard lock(mutex_);
+    notify_ = std::move(notify);
 }
 
 void Retriever::enterCall() { callStartedAt_ = nowNs(); }
 void Retriever::leaveCall() { callStartedAt_ = 0; }
 
 void Retriever::publish(std::vector<PackedBlock> blocks, bool last) {
+    std::function<void()> notify;
     {
         std::unique_lock lock(mutex_);
         for (PackedBlock& b : blocks)
             if (!b.rowStarts.empty()) ready_.push_back(std::move(b));
         if (last) ended_ = true;
+        notify = notify_;
     }
-    if (notify_) notify_();
+    if (notify) notify();
     if (!last) {
         std::unique_lock lock(mutex_);
         roomFreed_.wait(lock, [&] { return ready_.size() < options_.maxQueuedBlocks || stop_; });
@@ -342,7 +370,10 @@ void Retriever::fetchAll(odbc::Statement& statement) {
         }
         std::vector<PackedBlock> ready = writer.takeFull();
         const auto now = Clock::now();
-        if (now - lastFlush >= options_.flushAfter && writer.rows() > 0) ready.push_back(writer.takeCurrent());
+        // A whole row array goes at once: the next fetch may never return (a server that stopped
+        // answering, a cancel given up on), and the rows of this one must not wait for it.
+        const bool arrayRead = mode == Mode::Block && rows > 1;
+        if ((arrayRead || now - lastFlush >= options_.flushAfter) && writer.rows() > 0) ready.push_back(writer.takeCurrent());
         if (!ready.empty()) {
             publish(std::move(ready), false);
             lastFlush = Clock::now();

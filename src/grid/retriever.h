@@ -53,13 +53,18 @@ public:
     bool takeBlock(PackedBlock& block);
     // The worker has ended and every block has been taken.
     bool finished();
+    // The worker has ended, blocks still to take or not.
+    bool ended();
     // Asks the worker to stop at the next row array; stalled() tells whether it sits inside one
     // driver call for longer than the given time, when interrupt() (SQLCancel) is the only way out.
     void stop();
     bool stopRequested() const { return stop_; }
     bool stalled(std::chrono::milliseconds longerThan) const;
+    // SQLCancel, on a thread of its own: the driver may wait for the server to take the cancel.
     void interrupt();
     void join();
+    // Replaces the notify given to start(), e.g. when the grid that started the worker lets it go.
+    void setNotify(std::function<void()> notify);
 
     // After join(): the error that ended the fetch (ok when it ran to the end or was stopped).
     const odbc::Result& error() const { return error_; }
@@ -79,8 +84,10 @@ private:
     std::vector<ColumnDef> columns_;
     DriverTraits traits_;
     Options options_;
-    std::function<void()> notify_;
+    std::function<void()> notify_;  // guarded by mutex_
     std::thread thread_;
+    std::thread canceller_;
+    std::atomic<bool> cancelling_{false};
 
     std::mutex mutex_;
     std::condition_variable roomFreed_;

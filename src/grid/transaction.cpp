@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "grid/retriever.h"
 #include "odbc/core/connect_string.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/environment.h"
@@ -79,6 +80,8 @@ QString dbparmOf(const QString& connectString) {
 Transaction::Transaction() = default;
 
 Transaction::~Transaction() {
+    // The kept worker still uses the connection: it must end before the connection goes.
+    endKeptRetrieval(true);
     rules_.reset();
     connection_.reset();
     env_.reset();
@@ -226,7 +229,29 @@ int Transaction::endTransaction(bool commit) {
     return 0;
 }
 
+bool Transaction::busy() {
+    endKeptRetrieval(false);
+    return busy_;
+}
+
+void Transaction::keepUntilEnded(std::unique_ptr<Retriever> retriever, bool readSwitched) {
+    retriever->setNotify({});
+    kept_ = std::move(retriever);
+    keptSwitched_ = readSwitched;
+}
+
+void Transaction::endKeptRetrieval(bool wait) {
+    if (!kept_ || (!wait && !kept_->ended()))
+        return;
+    kept_->join();
+    kept_.reset();
+    release();
+    endRead(keptSwitched_);
+    endReadTransaction();
+}
+
 bool Transaction::refuseWhenBusy() {
+    endKeptRetrieval(false);
     if (!busy_)
         return false;
     fail(QStringLiteral("HY010"), QStringLiteral("The transaction object is busy: a retrieval is using its connection."));
@@ -234,6 +259,7 @@ bool Transaction::refuseWhenBusy() {
 }
 
 bool Transaction::acquire(QString& whyNot) {
+    endKeptRetrieval(false);
     if (!connected()) {
         whyNot = QStringLiteral("The transaction object is not connected.");
         return false;

@@ -14,6 +14,8 @@ struct Result;
 
 namespace grid {
 
+class Retriever;
+
 // What the engine needs to know of the driver behind a connection, read once per connection.
 struct DriverTraits {
     // SQLGetData works on any row of a row array after SQLSetPos (SQL_GD_BLOCK and SQL_GD_BOUND);
@@ -47,6 +49,9 @@ public:
     // "Connectstring='...'": an ODBC connection string in single quotes.
     QString DBParm;
     bool AutoCommit = false;
+    // Seconds each statement of an Update may run, waiting for another session's lock included,
+    // before it fails; 0 waits without end.
+    int UpdateTimeout = 30;
 
     // After each call: 0 success, -1 error, 100 not found.
     long SQLCode = 0;
@@ -76,7 +81,10 @@ public:
     // not connected or already lent); release() ends the loan.
     bool acquire(QString& whyNot);
     void release();
-    bool busy() const { return busy_; }
+    bool busy();
+    // A cancelled retrieval whose driver call has not returned (the server does not answer): the
+    // connection stays lent to it until the call ends, then the read is ended as after any other.
+    void keepUntilEnded(std::unique_ptr<Retriever> retriever, bool readSwitched);
     // A statement wrote through the connection: the work now waits for Commit or Rollback.
     void noteChanges();
     bool hasPendingChanges() const { return pendingChanges_; }
@@ -99,12 +107,15 @@ private:
     int endTransaction(bool commit);
     void takeConnection(std::unique_ptr<odbc::Connection> connection);
     bool refuseWhenBusy();
+    void endKeptRetrieval(bool wait);
 
     std::shared_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> connection_;
     std::unique_ptr<odbc::IdentifierRules> rules_;
     std::optional<DriverTraits> traits_;
     bool busy_ = false;
+    std::unique_ptr<Retriever> kept_;
+    bool keptSwitched_ = false;
     bool pendingChanges_ = false;
     QString lastSyntaxError_;
 };

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string_view>
 #include <unordered_map>
 
@@ -63,10 +67,67 @@ bool plainInteger(std::string_view text, SQLBIGINT& value) {
 
 enum class Kind : char { Delete = 'D', Update = 'U', Insert = 'I' };
 
+// Cancels a statement whose execution runs a second past its query timeout, for drivers that take
+// SQL_ATTR_QUERY_TIMEOUT without keeping it (MariaDB's waits out the server's lock wait timeout).
+class Deadline {
+public:
+    explicit Deadline(unsigned seconds) : limit_(std::chrono::seconds(seconds) + std::chrono::seconds(1)) {
+        if (seconds > 0) thread_ = std::thread([this] { watch(); });
+    }
+    ~Deadline() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    void enter(odbc::Statement& statement) {
+        if (!thread_.joinable()) return;
+        std::lock_guard lock(mutex_);
+        current_ = &statement;
+        ++call_;
+        wake_.notify_all();
+    }
+    // Waits for a cancel under way, so the statement outlives it.
+    void leave() {
+        if (!thread_.joinable()) return;
+        std::lock_guard lock(mutex_);
+        current_ = nullptr;
+        wake_.notify_all();
+    }
+
+private:
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!quit_) {
+            if (!current_) {
+                wake_.wait(lock);
+                continue;
+            }
+            const unsigned long long call = call_;
+            if (wake_.wait_for(lock, limit_, [&] { return quit_ || !current_ || call_ != call; })) continue;
+            current_->cancel();
+            current_ = nullptr;
+        }
+    }
+
+    std::chrono::seconds limit_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    odbc::Statement* current_ = nullptr;
+    unsigned long long call_ = 0;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
 class Writer {
 public:
-    Writer(odbc::Connection& connection, const odbc::IdentifierRules& rules, const GridDefinition& d)
-        : connection_(connection), d_(d) {
+    Writer(odbc::Connection& connection, const odbc::IdentifierRules& rules, const GridDefinition& d, unsigned timeout)
+        : connection_(connection), d_(d), timeout_(timeout), deadline_(timeout) {
         table_ = rules.qualified(d.updateCatalog.toStdString(), d.updateSchema.toStdString(), d.updateTable.toStdString());
         for (std::size_t c = 0; c < d.columns.size(); ++c) {
             names_.push_back(rules.quoted(d.columns[c].name.toStdString()));
@@ -114,7 +175,9 @@ public:
             if (!r.ok()) return failed(out, r, kind, index);
         }
         ++out.statements;
+        deadline_.enter(p->statement);
         odbc::Result r = p->statement.execute();
+        deadline_.leave();
         if (!r.ok() && !r.noData()) return failed(out, r, kind, index);
         SQLLEN touched = -1;
         p->statement.rowCount(touched);
@@ -158,7 +221,11 @@ private:
         if (!slot) {
             auto p = std::make_unique<Prepared>();
             p->statement = odbc::Statement(connection_);
-            odbc::Result r = p->statement.valid() ? p->statement.prepare(sql(kind)) : p->statement.allocation();
+            odbc::Result r = p->statement.allocation();
+            // Before the prepare: a driver may build the limit into the statement it prepares. One
+            // that does not keep it is stopped by the deadline.
+            if (p->statement.valid() && timeout_ > 0) p->statement.setAttribute(SQL_ATTR_QUERY_TIMEOUT, timeout_);
+            if (p->statement.valid() && r.ok()) r = p->statement.prepare(sql(kind));
             if (!r.ok()) {
                 cache_.erase(shape_);
                 last_ = nullptr;
@@ -286,6 +353,8 @@ private:
 
     odbc::Connection& connection_;
     const GridDefinition& d_;
+    unsigned timeout_;
+    Deadline deadline_;
     std::string table_;
     std::vector<std::string> names_;
     std::vector<std::size_t> where_;
@@ -309,9 +378,9 @@ bool identifiesRow(const ColumnDef& column) {
 }
 
 UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierRules& rules,
-                           const GridDefinition& definition, const RowBuffer& rows) {
+                           const GridDefinition& definition, const RowBuffer& rows, unsigned timeoutSeconds) {
     UpdateOutcome out;
-    Writer w(connection, rules, definition);
+    Writer w(connection, rules, definition, timeoutSeconds);
     if (!w.canFindRows() && (!rows.deleted().empty() || std::any_of(rows.order().begin(), rows.order().end(), [&](auto id) {
                                  return rows.status(id) == RowStatus::DataModified;
                              }))) {

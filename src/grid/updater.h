@@ -31,8 +31,9 @@ struct UpdateOutcome {
 // exactly one row. A row is found by its key columns' original values (every column that identifies
 // rows when there is no key), an update also by the original values of the columns it changes. An
 // insert names only the columns typed into, so the others get the table's defaults. Stops at the
-// first failure; the buffer itself is never changed here.
+// first failure; the buffer itself is never changed here. A statement that runs (or waits for a lock)
+// longer than timeoutSeconds fails; 0 sets no limit.
 UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierRules& rules,
-                           const GridDefinition& definition, const RowBuffer& rows);
+                           const GridDefinition& definition, const RowBuffer& rows, unsigned timeoutSeconds = 0);
 
 }  // namespace grid

@@ -203,9 +203,15 @@ void WColumn::ue_delete() {
 
 bool WColumn::ue_save() {
     dw_1->AcceptText();
-    const bool saved = dw_1->Update() == 1;
+    // The grid counts the changes as saved only once the commit made them so: a commit that fails
+    // (a server gone at that moment) leaves them all to be sent again.
+    bool saved = dw_1->Update(false) == 1;
+    if (saved && state_.SQLCA.Commit() != 0) {
+        saved = false;
+        state_.dialogs.messageBox({QStringLiteral("Commit Error"), state_.SQLCA.SQLErrText, runtime::MessageIcon::StopSign});
+    }
     if (saved) {
-        state_.SQLCA.Commit();
+        dw_1->ResetUpdate();
         state_.dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Record Saved !")});
     } else {
         state_.SQLCA.Rollback();
