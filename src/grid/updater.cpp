@@ -69,6 +69,8 @@ enum class Kind : char { Delete = 'D', Update = 'U', Insert = 'I' };
 
 // Cancels a statement whose execution runs a second past its query timeout, for drivers that take
 // SQL_ATTR_QUERY_TIMEOUT without keeping it (MariaDB's waits out the server's lock wait timeout).
+// The watcher looks on its own every tenth of a second: waking it for every statement would cost a
+// save of many small rows more than the statements themselves.
 class Deadline {
 public:
     explicit Deadline(unsigned seconds) : limit_(std::chrono::seconds(seconds) + std::chrono::seconds(1)) {
@@ -89,37 +91,32 @@ public:
         if (!thread_.joinable()) return;
         std::lock_guard lock(mutex_);
         current_ = &statement;
-        ++call_;
-        wake_.notify_all();
+        startedAt_ = std::chrono::steady_clock::now();
     }
     // Waits for a cancel under way, so the statement outlives it.
     void leave() {
         if (!thread_.joinable()) return;
         std::lock_guard lock(mutex_);
         current_ = nullptr;
-        wake_.notify_all();
     }
 
 private:
     void watch() {
+        constexpr auto kTick = std::chrono::milliseconds(100);
         std::unique_lock lock(mutex_);
-        while (!quit_) {
-            if (!current_) {
-                wake_.wait(lock);
-                continue;
+        while (!wake_.wait_for(lock, kTick, [&] { return quit_; })) {
+            if (current_ && std::chrono::steady_clock::now() - startedAt_ >= limit_) {
+                current_->cancel();
+                current_ = nullptr;
             }
-            const unsigned long long call = call_;
-            if (wake_.wait_for(lock, limit_, [&] { return quit_ || !current_ || call_ != call; })) continue;
-            current_->cancel();
-            current_ = nullptr;
         }
     }
 
-    std::chrono::seconds limit_;
+    const std::chrono::steady_clock::duration limit_;
     std::mutex mutex_;
     std::condition_variable wake_;
     odbc::Statement* current_ = nullptr;
-    unsigned long long call_ = 0;
+    std::chrono::steady_clock::time_point startedAt_;
     bool quit_ = false;
     std::thread thread_;
 };

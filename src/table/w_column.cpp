@@ -31,6 +31,8 @@ WColumn::WColumn(AppState& state) : state_(state) {
     connect(dw_1, &grid::DataGrid::retrievestart, this, &WColumn::retrievestart);
     connect(dw_1, &grid::DataGrid::retrieverow, this, &WColumn::retrieverow);
     connect(dw_1, &grid::DataGrid::retrieveend, this, &WColumn::retrieveend);
+    cancelWatch_.setInterval(100);
+    connect(&cancelWatch_, &QTimer::timeout, this, &WColumn::stopIfAsked);
     connect(dw_1, &grid::DataGrid::clicked, this, &WColumn::clicked);
     connect(dw_1, &grid::DataGrid::itemchanged, this, &WColumn::itemchanged);
 
@@ -81,6 +83,7 @@ void WColumn::timerStep() {
 
 void WColumn::retrieveNow() {
     dw_1->Retrieve();
+    cancelWatch_.stop();
     if (closeAfterRetrieval_) {
         // The close waits for the event loop: this step may still be on the stack of an outer loop.
         QTimer::singleShot(0, this, [this] {
@@ -116,22 +119,29 @@ void WColumn::retrievestart() {
     m_retrieve->setEnabled(true);
     brs = 0;
     state_.gb_stat = false;
+    cancelWatch_.start();
 }
 
 void WColumn::retrieverow(long) {
     ++brs;
     state_.w_utama->SetMicroHelp(QStringLiteral("Click Cancel to stop retrieval, rows retrieved : ") + QString::number(brs));
-    if (state_.gb_stop) {
-        state_.gb_stop = false;
-        state_.gb_stat = true;
-        dw_1->DBCancel();
-        state_.w_utama->SetMicroHelp(QStringLiteral("Retrieval Canceled at row : ") + QString::number(brs));
-        state_.m_utama->m_table.m_retrieve->setToolbaritemtext(QStringLiteral("Retrieve Rows"));
-    }
+    stopIfAsked();
     il_nrow = brs;
 }
 
+void WColumn::stopIfAsked() {
+    if (!state_.gb_stop)
+        return;
+    state_.gb_stop = false;
+    state_.gb_stat = true;
+    cancelWatch_.stop();
+    dw_1->DBCancel();
+    state_.w_utama->SetMicroHelp(QStringLiteral("Retrieval Canceled at row : ") + QString::number(brs));
+    state_.m_utama->m_table.m_retrieve->setToolbaritemtext(QStringLiteral("Retrieve Rows"));
+}
+
 void WColumn::retrieveend() {
+    cancelWatch_.stop();
     runtime::MenuItem* m_retrieve = state_.m_utama->m_table.m_retrieve;
     m_retrieve->setToolbaritemname(QStringLiteral("Retrieve5!"));
     m_retrieve->setToolbaritemtext(QStringLiteral("Retrieve Rows"));

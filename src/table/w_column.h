@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimer>
+
 #include <cstdint>
 
 #include "runtime/window.h"
@@ -61,6 +63,8 @@ private:
     void retrievestart();
     void retrieverow(long row);
     void retrieveend();
+    // The cancel step of a retrieval, when the user asked for it.
+    void stopIfAsked();
     void clicked(long row);
     void itemchanged();
 
@@ -70,4 +74,6 @@ private:
     AppState& state_;
     // A close asked for while the grid retrieved: the retrieval is cancelled and the close follows.
     bool closeAfterRetrieval_ = false;
+    // Looks for the user's cancel while no row arrives (a server that stopped answering).
+    QTimer cancelWatch_;
 };

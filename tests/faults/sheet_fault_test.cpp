@@ -326,7 +326,8 @@ TEST_P(SaveFault, KilledDuringASaveLosesNoChangeAndWritesNothing) {
     EXPECT_EQ(count(), std::to_string(kRows));
 }
 
-TEST_P(SheetFault, FrozenDuringARetrievalDBCancelReturnsWithinASecondKeepingTheRows) {
+// The user's Cancel (the Retrieve button while rows come) is seen without a row arriving to look for it.
+TEST_P(SheetFault, FrozenDuringARetrievalTheUsersCancelReturnsWithinASecondKeepingTheRows) {
     Relay relay(*server, {"never sent", false, Relay::Action::Kill});
     WColumn* sheet = openSheet(relay.dsn());
     ASSERT_NE(sheet, nullptr);
@@ -340,7 +341,7 @@ TEST_P(SheetFault, FrozenDuringARetrievalDBCancelReturnsWithinASecondKeepingTheR
         watch.stop();
         QTimer::singleShot(300, sheet, [&] {
             cancelledAt = Clock::now();
-            sheet->dw_1->DBCancel();
+            f().menu().m_table.m_retrieve->Clicked();
         });
     });
     QObject::connect(sheet->dw_1, &grid::DataGrid::retrievestart, &watch, qOverload<>(&QTimer::start));
@@ -350,7 +351,7 @@ TEST_P(SheetFault, FrozenDuringARetrievalDBCancelReturnsWithinASecondKeepingTheR
         f().menu().m_table.m_retrieve->Clicked();
         if (cancelledAt) tookAfterCancel = Clock::now() - *cancelledAt;
         watchdog.disarm();
-        EXPECT_FALSE(watchdog.fired()) << "the retrieval did not end after DBCancel";
+        EXPECT_FALSE(watchdog.fired()) << "the retrieval did not end after the cancel";
     }
     EXPECT_TRUE(relay.fired());
     ASSERT_TRUE(tookAfterCancel);
@@ -358,6 +359,8 @@ TEST_P(SheetFault, FrozenDuringARetrievalDBCancelReturnsWithinASecondKeepingTheR
     EXPECT_TRUE(f().dialogs().shown().empty()) << "a cancel is no error";
     expectRowsUpToTheFault(sheet->dw_1, sc().rowsArriveAsFetched);
     EXPECT_EQ(sheet->il_nrow, sheet->dw_1->RowCount());
+    EXPECT_EQ(f().frame().microHelp(), "Retrieval Canceled at row : " + QString::number(sheet->dw_1->RowCount()));
+    EXPECT_FALSE(f().state().gb_stop) << "the cancel was taken, not left for the next retrieval";
 
     // The server is found dead: the call the grid gave up on ends, and its connection is let go.
     // (Thawed instead, the MariaDB server can take the driver's KILL QUERY halfway through sending
