@@ -172,6 +172,11 @@ QString selectAll() {
 // The ceiling: row arrays of 1,000 into text buffers, nothing kept; on a connection in the driver's
 // default mode (auto-commit).
 Figures bareFetch(const Source& source) {
+    // The forked child has one thread, and glibc takes cheaper paths for locks and malloc in a
+    // process that never had a second one: the SQLite driver, which locks on every column call, reads
+    // about 15% faster there. The program always has more threads (the engine's worker is one), so
+    // the ceiling is measured as it would run there.
+    std::thread([] {}).join();
     Figures out;
     grid::Transaction plain;
     if (!connect(plain, source, true)) return out;
