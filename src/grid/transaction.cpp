@@ -1,6 +1,10 @@
 #include "transaction.h"
 
+#include <chrono>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "grid/retriever.h"
 #include "odbc/core/connect_string.h"
@@ -12,6 +16,8 @@ namespace grid {
 
 namespace {
 constexpr int kLoginTimeoutSeconds = 15;
+// How long a closing transaction waits for a retrieval stuck on a server that stopped answering.
+constexpr std::chrono::seconds kAbandonAfter{2};
 }
 
 std::optional<QString> connectStringOf(const QString& dbparm) {
@@ -80,6 +86,30 @@ QString dbparmOf(const QString& connectString) {
 Transaction::Transaction() = default;
 
 Transaction::~Transaction() {
+    if (kept_ && !kept_->ended()) {
+        kept_->interrupt();
+        const auto giveUp = std::chrono::steady_clock::now() + kAbandonAfter;
+        while (!kept_->ended() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!kept_->ended()) {
+            // A server that answers neither the call nor its cancel must not keep the program from
+            // closing: the worker and the connection it is inside are left as they are, for good.
+            struct Abandoned {
+                std::unique_ptr<Retriever> worker;
+                std::unique_ptr<odbc::IdentifierRules> rules;
+                std::unique_ptr<odbc::Connection> connection;
+                std::shared_ptr<odbc::Environment> env;
+            };
+            // Held from a static that is never destroyed: no exit-time destructor may pull the
+            // connection from under the worker, and a leak checker sees them as still in use.
+            static auto* abandoned = new std::vector<std::unique_ptr<Abandoned>>;
+            static std::mutex guard;
+            std::lock_guard lock(guard);
+            abandoned->push_back(std::make_unique<Abandoned>(
+                Abandoned{std::move(kept_), std::move(rules_), std::move(connection_), std::move(env_)}));
+            return;
+        }
+    }
     // The kept worker still uses the connection: it must end before the connection goes.
     endKeptRetrieval(true);
     rules_.reset();

@@ -139,6 +139,11 @@ protected:
 
     SheetFixture& f() { return *sheetFixture; }
 
+    // Freezes the server during the sheet's next retrieval and, once every row that did arrive is in,
+    // cancels as the user does (the Retrieve button while rows come). Returns how long the retrieval
+    // took to give control back after the cancel.
+    std::optional<Clock::duration> cancelWhileFrozen(Relay& relay, WColumn* sheet);
+
     QStringList boxTexts() const {
         QStringList texts;
         for (const auto& box : sheetFixture->dialogs().messageBoxes()) texts << box.title + ": " + box.text;
@@ -326,34 +331,12 @@ TEST_P(SaveFault, KilledDuringASaveLosesNoChangeAndWritesNothing) {
     EXPECT_EQ(count(), std::to_string(kRows));
 }
 
-// The user's Cancel (the Retrieve button while rows come) is seen without a row arriving to look for it.
+// The user's Cancel is seen without a row arriving to look for it.
 TEST_P(SheetFault, FrozenDuringARetrievalTheUsersCancelReturnsWithinASecondKeepingTheRows) {
     Relay relay(*server, {"never sent", false, Relay::Action::Kill});
     WColumn* sheet = openSheet(relay.dsn());
     ASSERT_NE(sheet, nullptr);
-    relay.arm({sc().retrievalSends, false, Relay::Action::Freeze, sc().answerBytes});
-    // Once the server stopped and the grid has raised every row that did arrive, the user cancels.
-    std::optional<Clock::time_point> cancelledAt;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, sheet, [&] {
-        if (!relay.fired()) return;
-        watch.stop();
-        QTimer::singleShot(300, sheet, [&] {
-            cancelledAt = Clock::now();
-            f().menu().m_table.m_retrieve->Clicked();
-        });
-    });
-    QObject::connect(sheet->dw_1, &grid::DataGrid::retrievestart, &watch, qOverload<>(&QTimer::start));
-    std::optional<Clock::duration> tookAfterCancel;
-    {
-        Watchdog watchdog(*server, kBound);
-        f().menu().m_table.m_retrieve->Clicked();
-        if (cancelledAt) tookAfterCancel = Clock::now() - *cancelledAt;
-        watchdog.disarm();
-        EXPECT_FALSE(watchdog.fired()) << "the retrieval did not end after the cancel";
-    }
-    EXPECT_TRUE(relay.fired());
+    const std::optional<Clock::duration> tookAfterCancel = cancelWhileFrozen(relay, sheet);
     ASSERT_TRUE(tookAfterCancel);
     EXPECT_LT(*tookAfterCancel, 1s) << std::chrono::duration<double>(*tookAfterCancel).count() << " s";
     EXPECT_TRUE(f().dialogs().shown().empty()) << "a cancel is no error";
@@ -368,6 +351,49 @@ TEST_P(SheetFault, FrozenDuringARetrievalTheUsersCancelReturnsWithinASecondKeepi
     server->kill();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f().state().SQLCA.busy(); }, 5000)) << "the connection stayed busy";
     EXPECT_EQ(count(), std::to_string(kRows));
+}
+
+// A server that stays frozen: the program still closes, without waiting for it.
+TEST_P(SheetFault, FrozenAndCancelledTheProgramStillCloses) {
+    Relay relay(*server, {"never sent", false, Relay::Action::Kill});
+    WColumn* sheet = openSheet(relay.dsn());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(cancelWhileFrozen(relay, sheet));
+    Watchdog watchdog(*server, kBound);
+    const Clock::time_point closing = Clock::now();
+    f().dialogs().answerMessageBoxes({1, 1, 1});
+    f().menu().m_file.m_exit->Clicked();
+    sheetFixture.reset();
+    const Clock::duration took = Clock::now() - closing;
+    watchdog.disarm();
+    EXPECT_FALSE(watchdog.fired()) << "closing waited for the frozen server";
+    EXPECT_LT(took, 5s) << std::chrono::duration<double>(took).count() << " s";
+}
+
+std::optional<Clock::duration> SheetFault::cancelWhileFrozen(Relay& relay, WColumn* sheet) {
+    relay.arm({sc().retrievalSends, false, Relay::Action::Freeze, sc().answerBytes});
+    std::optional<Clock::time_point> cancelledAt;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, sheet, [&] {
+        if (!relay.fired()) return;
+        watch.stop();
+        QTimer::singleShot(300, sheet, [&] {
+            cancelledAt = Clock::now();
+            f().menu().m_table.m_retrieve->Clicked();
+        });
+    });
+    QObject::connect(sheet->dw_1, &grid::DataGrid::retrievestart, &watch, qOverload<>(&QTimer::start));
+    std::optional<Clock::duration> took;
+    {
+        Watchdog watchdog(*server, kBound);
+        f().menu().m_table.m_retrieve->Clicked();
+        if (cancelledAt) took = Clock::now() - *cancelledAt;
+        watchdog.disarm();
+        EXPECT_FALSE(watchdog.fired()) << "the retrieval did not end after the cancel";
+    }
+    EXPECT_TRUE(relay.fired());
+    return took;
 }
 
 TEST_P(SheetFault, ARowLockedByAnotherSessionEndsTheSaveWithAReasonThenTheSaveWorks) {
