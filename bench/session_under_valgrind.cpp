@@ -25,6 +25,7 @@
 #include "app/m_utama.h"
 #include "app/w_utama.h"
 #include "bench_support.h"
+#include "user_steps.h"
 #include "grid/data_grid.h"
 #include "grid/sort_dialog.h"
 #include "odbc/core/connection.h"
@@ -103,23 +104,6 @@ long long scalar(const QString& sql) {
     return bench::scalar(connection, sql);
 }
 
-// Opens the table from the picker and waits for the sheet's first retrieval.
-WColumn* openSheet(AppState& state, const QString& table, bool form) {
-    WTable* picker = state.w_table;
-    const auto hits = picker->lb_table->findItems(table, Qt::MatchExactly);
-    if (hits.isEmpty()) return nullptr;
-    picker->lb_table->setCurrentItem(hits.front());
-    (form ? picker->rb_form : picker->rb_grid)->setChecked(true);
-    picker->cb_open->click();
-    auto* sheet = qobject_cast<WColumn*>(state.w_utama->GetActiveSheet());
-    if (!sheet) return nullptr;
-    QElapsedTimer guard;
-    guard.start();
-    while ((sheet->timerRunning() || sheet->dw_1->isRetrieving()) && guard.elapsed() < 120000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return sheet;
-}
-
 char* volatile planted = nullptr;
 
 void plant(const std::string& fault) {
@@ -175,7 +159,7 @@ int main(int argc, char** argv) {
               "the picker lists both tables");
 
         // The grid sheet: edit, insert, delete, save, sort, retrieve, print.
-        WColumn* grid = openSheet(state, QStringLiteral("session_items"), false);
+        WColumn* grid = bench::openSheet(state, QStringLiteral("session_items"), false, 120000);
         check(grid && grid->dw_1->RowCount() == kItems, "grid sheet retrieved its rows");
         if (!grid) return 1;
         grid::DataGrid& dw = *grid->dw_1;
@@ -205,7 +189,7 @@ int main(int argc, char** argv) {
         check(QFileInfo(dialogs.printFile).size() > 0, "printed to a file");
 
         // The form sheet: walked, edited and closed with its changes saved when asked.
-        WColumn* form = openSheet(state, QStringLiteral("session_notes"), true);
+        WColumn* form = bench::openSheet(state, QStringLiteral("session_notes"), true, 120000);
         check(form && form->dw_1->RowCount() == 3, "form sheet retrieved its rows");
         if (!form) return 1;
         m.m_table.m_next->Clicked();

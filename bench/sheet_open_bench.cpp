@@ -25,6 +25,7 @@
 #include "odbc/core/statement.h"
 #include "odbc/w_connect.h"
 #include "bench_support.h"
+#include "user_steps.h"
 #include "runtime/dialogs.h"
 #include "runtime/list_box.h"
 #include "table/w_column.h"
@@ -137,9 +138,10 @@ int main(int argc, char** argv) {
     program.create();
     program.open(QString());
     AppState& state = program.state();
-    state.m_utama->m_file.m_connect->Clicked();
-    state.w_connect->lb_dsn->setCurrentItem(state.w_connect->lb_dsn->findItems(kDsn, Qt::MatchExactly).front());
-    state.w_connect->cb_connect->click();
+    if (!bench::connectTo(state, kDsn)) {
+        std::fprintf(stderr, "could not connect\n");
+        return 1;
+    }
 
     std::vector<double> sheetFirst, sheetAll, engineFirst, engineAll;
     long sheetRows = 0, engineRows = 0;

@@ -28,6 +28,7 @@
 #include "app/m_utama.h"
 #include "app/w_utama.h"
 #include "bench_support.h"
+#include "user_steps.h"
 #include "grid/data_grid.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/environment.h"
@@ -112,23 +113,6 @@ bool createTables(long bigRows) {
                                       .arg(bigRows));
 }
 
-// Opens the table from the picker, as the user does, and waits for the sheet's first retrieval.
-WColumn* openSheet(AppState& state, const QString& table, bool form) {
-    WTable* picker = state.w_table;
-    const auto hits = picker->lb_table->findItems(table, Qt::MatchExactly);
-    if (hits.isEmpty()) return nullptr;
-    picker->lb_table->setCurrentItem(hits.front());
-    (form ? picker->rb_form : picker->rb_grid)->setChecked(true);
-    picker->cb_open->click();
-    auto* sheet = qobject_cast<WColumn*>(state.w_utama->GetActiveSheet());
-    if (!sheet) return nullptr;
-    QElapsedTimer guard;
-    guard.start();
-    while ((sheet->timerRunning() || sheet->dw_1->isRetrieving()) && guard.elapsed() < 300000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return sheet;
-}
-
 bool within(double value, double plateau, double share = 0.10) { return value <= plateau * (1 + share); }
 
 }  // namespace
@@ -164,10 +148,7 @@ int main(int argc, char** argv) {
     program.create();
     program.open(QString());
     AppState& state = program.state();
-    state.m_utama->m_file.m_connect->Clicked();
-    state.w_connect->lb_dsn->setCurrentItem(state.w_connect->lb_dsn->findItems(kDsn, Qt::MatchExactly).front());
-    state.w_connect->cb_connect->click();
-    if (!state.w_table) {
+    if (!bench::connectTo(state, kDsn)) {
         std::fprintf(stderr, "could not connect\n");
         return 1;
     }
@@ -181,7 +162,7 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= rounds; ++round) {
         for (int i = 0; i < sheetsPerRound; ++i, ++opened) {
             const QString table = QStringLiteral("soak_small_%1").arg(opened % kSmallTables);
-            WColumn* sheet = openSheet(state, table, opened % 2 == 1);
+            WColumn* sheet = bench::openSheet(state, table, opened % 2 == 1);
             if (!sheet) {
                 ++failures;
                 continue;
@@ -196,7 +177,7 @@ int main(int argc, char** argv) {
 
         QElapsedTimer timer;
         timer.start();
-        WColumn* big = openSheet(state, QLatin1String(kBig), false);
+        WColumn* big = bench::openSheet(state, QLatin1String(kBig), false);
         // The sheet waits half a second before it retrieves; that wait is not the retrieval's.
         retrieveSeconds.push_back(timer.nsecsElapsed() / 1e9 - 0.5);
         if (!big || big->dw_1->RowCount() != bigRows) {

@@ -1,0 +1,48 @@
+// Steps the benchmarks take through the program's windows, as the user does.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/app_state.h"
+#include "app/m_utama.h"
+#include "app/w_utama.h"
+#include "grid/data_grid.h"
+#include "odbc/w_connect.h"
+#include "runtime/list_box.h"
+#include "table/w_column.h"
+#include "table/w_table.h"
+
+namespace bench {
+
+// File > Connect with the data source chosen and Connect pressed; true once the picker is open.
+inline bool connectTo(AppState& state, const QString& dsn) {
+    state.m_utama->m_file.m_connect->Clicked();
+    if (!state.w_connect) return false;
+    const auto hits = state.w_connect->lb_dsn->findItems(dsn, Qt::MatchExactly);
+    if (hits.isEmpty()) return false;
+    state.w_connect->lb_dsn->setCurrentItem(hits.front());
+    state.w_connect->cb_connect->click();
+    return state.w_table != nullptr;
+}
+
+// Opens the table from the picker and waits, at most limitMs, for the sheet's first retrieval.
+inline WColumn* openSheet(AppState& state, const QString& table, bool form, qint64 limitMs = 300000) {
+    WTable* picker = state.w_table;
+    const auto hits = picker->lb_table->findItems(table, Qt::MatchExactly);
+    if (hits.isEmpty()) return nullptr;
+    picker->lb_table->setCurrentItem(hits.front());
+    (form ? picker->rb_form : picker->rb_grid)->setChecked(true);
+    picker->cb_open->click();
+    auto* sheet = qobject_cast<WColumn*>(state.w_utama->GetActiveSheet());
+    if (!sheet) return nullptr;
+    QElapsedTimer guard;
+    guard.start();
+    while ((sheet->timerRunning() || sheet->dw_1->isRetrieving()) && guard.elapsed() < limitMs)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return sheet;
+}
+
+}  // namespace bench
