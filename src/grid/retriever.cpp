@@ -261,8 +261,7 @@ void Retriever::fetchAll(odbc::Statement& statement) {
     std::vector<std::string> pieces(n);
     auto lastFlush = Clock::now();
 
-    auto readWhole = [&](std::size_t c) -> odbc::Result {
-        ++piecewise_;
+    auto readCell = [&](std::size_t c) -> odbc::Result {
         const auto column = static_cast<SQLUSMALLINT>(c + 1);
         if (columns_[c].kind() == ValueKind::Binary) {
             std::optional<std::vector<unsigned char>> bytes;
@@ -280,6 +279,14 @@ void Retriever::fetchAll(odbc::Statement& statement) {
         if (text) pieces[c] = std::move(*text);
         cells[c].data = pieces[c].data();
         cells[c].length = pieces[c].size();
+        return got;
+    };
+    // A driver call, watched as every call is for a stall.
+    auto readWhole = [&](std::size_t c) -> odbc::Result {
+        ++piecewise_;
+        enterCall();
+        odbc::Result got = readCell(c);
+        leaveCall();
         return got;
     };
 
@@ -302,9 +309,7 @@ void Retriever::fetchAll(odbc::Statement& statement) {
             bool positioned = rows == 1;
             for (std::size_t c = 0; c < n; ++c) {
                 if (mode == Mode::Pieces) {
-                    enterCall();
                     odbc::Result piece = readWhole(c);
-                    leaveCall();
                     if (!piece.ok()) {
                         error_ = piece;
                         return;
@@ -332,9 +337,7 @@ void Retriever::fetchAll(odbc::Statement& statement) {
                         }
                         positioned = true;
                     }
-                    enterCall();
                     odbc::Result piece = readWhole(c);
-                    leaveCall();
                     if (!piece.ok()) {
                         error_ = piece;
                         return;

@@ -266,17 +266,26 @@ void stopServer(pid_t pid, int signal) {
     exitCode(pid);
 }
 
-fs::path postgresTemplate() {
-    const fs::path done = kBase / ("template-postgresql-" + fingerprint((std::string(kPgBin) + "/postgres").c_str()));
+// The template directory `done`, built by build(part, account, log) into a directory of its own
+// first: a process that dies half way leaves no template that looks ready. The first process to
+// need one builds it under a lock; the others wait and take it.
+fs::path madeTemplate(const fs::path& done, Dbms dbms,
+                      const std::function<void(const fs::path& part, const Account& account, const fs::path& log)>& build) {
     if (fs::exists(done / "ready")) return done;
     DirLock lock(kBase / ".template.lock");
     if (fs::exists(done / "ready")) return done;
-    const Account account = accountFor(Dbms::PostgreSQL);
+    const Account account = accountFor(dbms);
     const fs::path part = done.string() + ".part";
     fs::remove_all(part);
     fs::create_directory(part);
     chownTo(part, account);
-    const fs::path log = part / "build.log";
+    build(part, account, part / "build.log");
+    std::ofstream(part / "ready") << "ready\n";
+    fs::rename(part, done);
+    return done;
+}
+
+void buildPostgresTemplate(const fs::path& part, const Account& account, const fs::path& log) {
     const fs::path data = part / "data";
     if (run({std::string(kPgBin) + "/initdb", "-D", data.string(), "-U", "postgres", "-E", "UTF8", "--locale=C.UTF-8",
              "--auth-local=trust", "--auth-host=scram-sha-256", "-N"},
@@ -308,22 +317,9 @@ fs::path postgresTemplate() {
                                   " ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8' TEMPLATE template0"});
     stopServer(server, SIGINT);
     if (created != 0) throw std::runtime_error("the template login or database could not be made:\n" + tail(log));
-    std::ofstream(part / "ready") << "ready\n";
-    fs::rename(part, done);
-    return done;
 }
 
-fs::path mariaDbTemplate() {
-    const fs::path done = kBase / ("template-mariadb-" + fingerprint(kMariaDbd));
-    if (fs::exists(done / "ready")) return done;
-    DirLock lock(kBase / ".template.lock");
-    if (fs::exists(done / "ready")) return done;
-    const Account account = accountFor(Dbms::MariaDB);
-    const fs::path part = done.string() + ".part";
-    fs::remove_all(part);
-    fs::create_directory(part);
-    chownTo(part, account);
-    const fs::path log = part / "build.log";
+void buildMariaDbTemplate(const fs::path& part, const Account& account, const fs::path& log) {
     const fs::path data = part / "data";
     std::vector<std::string> install{"/usr/bin/mariadb-install-db", "--no-defaults", "--datadir=" + data.string(),
                                      "--auth-root-authentication-method=socket", "--skip-test-db", "--skip-name-resolve",
@@ -349,9 +345,15 @@ fs::path mariaDbTemplate() {
                             "; GRANT ALL PRIVILEGES ON *.* TO " + local + ";");
     stopServer(server, SIGTERM);
     if (created != 0) throw std::runtime_error("the template login or database could not be made:\n" + tail(log));
-    std::ofstream(part / "ready") << "ready\n";
-    fs::rename(part, done);
-    return done;
+}
+
+fs::path postgresTemplate() {
+    return madeTemplate(kBase / ("template-postgresql-" + fingerprint((std::string(kPgBin) + "/postgres").c_str())),
+                        Dbms::PostgreSQL, buildPostgresTemplate);
+}
+
+fs::path mariaDbTemplate() {
+    return madeTemplate(kBase / ("template-mariadb-" + fingerprint(kMariaDbd)), Dbms::MariaDB, buildMariaDbTemplate);
 }
 
 bool bindable(int port) {

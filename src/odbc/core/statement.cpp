@@ -30,6 +30,41 @@ Result finished(std::vector<DiagRecord> warnings) {
     return result;
 }
 
+// A whole value of any length by SQLGetData in pieces of cType, into buffer, which grows from the
+// length the driver reports after each cut piece. terminator: the units the driver adds after
+// text (1), none for binary. read tells whether a value (not NULL, no error) is in buffer.
+template <typename Buffer, typename Check>
+Result readPieces(SQLHSTMT handle, const Check& check, SQLUSMALLINT column, SQLSMALLINT cType, std::size_t terminator,
+                  Buffer& buffer, bool& read) {
+    constexpr std::size_t unit = sizeof(typename Buffer::value_type);
+    read = false;
+    buffer.assign(kPieceUnits * sizeof(SQLWCHAR) / unit, typename Buffer::value_type{});
+    std::size_t filled = 0;
+    std::vector<DiagRecord> warnings;
+    for (bool first = true;; first = false) {
+        SQLLEN indicator = 0;
+        const std::size_t room = buffer.size() - filled;  // in units, terminator included
+        SQLRETURN rc = SQLGetData(handle, column, cType, buffer.data() + filled, static_cast<SQLLEN>(room * unit), &indicator);
+        Result piece = check(rc);
+        if (rc == SQL_NO_DATA && !first) break;
+        if (!piece.ok()) return piece;
+        keepWarnings(warnings, piece);
+        if (indicator == SQL_NULL_DATA) return finished(std::move(warnings));
+        const std::size_t fits = room - terminator;
+        if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) / unit <= fits) {
+            filled += static_cast<std::size_t>(indicator) / unit;
+            break;
+        }
+        // Cut: the piece filled the buffer up to its terminator.
+        filled += fits;
+        const std::size_t rest = indicator == SQL_NO_TOTAL ? buffer.size() : static_cast<std::size_t>(indicator) / unit - fits;
+        buffer.resize(filled + rest + terminator);
+    }
+    buffer.resize(filled);
+    read = true;
+    return finished(std::move(warnings));
+}
+
 }  // namespace
 
 Statement::Statement(Connection& connection) {
@@ -165,92 +200,31 @@ Result Statement::fetchScroll(SQLSMALLINT orientation, SQLLEN offset) {
 Result Statement::getText(SQLUSMALLINT column, std::optional<std::string>& value) {
     value.reset();
     if (!valid()) return Result::noHandle("statement");
-    std::u16string text(kPieceUnits, u'\0');
-    std::size_t filled = 0;
-    std::vector<DiagRecord> warnings;
-    for (bool first = true;; first = false) {
-        SQLLEN indicator = 0;
-        const std::size_t room = text.size() - filled;  // in units, terminator included
-        SQLRETURN rc = SQLGetData(handle_, column, SQL_C_WCHAR, text.data() + filled,
-                                  static_cast<SQLLEN>(room * sizeof(SQLWCHAR)), &indicator);
-        Result piece = check(rc);
-        if (rc == SQL_NO_DATA && !first) break;
-        if (!piece.ok()) return piece;
-        keepWarnings(warnings, piece);
-        if (indicator == SQL_NULL_DATA) return finished(std::move(warnings));
-        const std::size_t fits = room - 1;
-        if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) <= fits) {
-            filled += static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
-            break;
-        }
-        // Cut: the piece filled the buffer up to its terminator.
-        filled += fits;
-        const std::size_t rest = indicator == SQL_NO_TOTAL
-                                     ? text.size()
-                                     : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) - fits;
-        text.resize(filled + rest + 1);
-    }
-    text.resize(filled);
-    value = toUtf8(text);
-    return finished(std::move(warnings));
+    std::u16string text;
+    bool read = false;
+    Result r = readPieces(handle_, [this](SQLRETURN rc) { return check(rc); }, column, SQL_C_WCHAR, 1, text, read);
+    if (read) value = toUtf8(text);
+    return r;
 }
 
 Result Statement::getBinary(SQLUSMALLINT column, std::optional<std::vector<unsigned char>>& value) {
     value.reset();
     if (!valid()) return Result::noHandle("statement");
-    std::vector<unsigned char> bytes(kPieceUnits * sizeof(SQLWCHAR));
-    std::size_t filled = 0;
-    std::vector<DiagRecord> warnings;
-    for (bool first = true;; first = false) {
-        SQLLEN indicator = 0;
-        const std::size_t room = bytes.size() - filled;
-        SQLRETURN rc = SQLGetData(handle_, column, SQL_C_BINARY, bytes.data() + filled,
-                                  static_cast<SQLLEN>(room), &indicator);
-        Result piece = check(rc);
-        if (rc == SQL_NO_DATA && !first) break;
-        if (!piece.ok()) return piece;
-        keepWarnings(warnings, piece);
-        if (indicator == SQL_NULL_DATA) return finished(std::move(warnings));
-        if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) <= room) {
-            filled += static_cast<std::size_t>(indicator);
-            break;
-        }
-        filled += room;
-        const std::size_t rest = indicator == SQL_NO_TOTAL ? bytes.size() : static_cast<std::size_t>(indicator) - room;
-        bytes.resize(filled + rest);
-    }
-    bytes.resize(filled);
-    value = std::move(bytes);
-    return finished(std::move(warnings));
+    std::vector<unsigned char> bytes;
+    bool read = false;
+    Result r = readPieces(handle_, [this](SQLRETURN rc) { return check(rc); }, column, SQL_C_BINARY, 0, bytes, read);
+    if (read) value = std::move(bytes);
+    return r;
 }
 
 Result Statement::getChars(SQLUSMALLINT column, std::optional<std::string>& value) {
     value.reset();
     if (!valid()) return Result::noHandle("statement");
-    std::string bytes(kPieceUnits * sizeof(SQLWCHAR), '\0');
-    std::size_t filled = 0;
-    std::vector<DiagRecord> warnings;
-    for (bool first = true;; first = false) {
-        SQLLEN indicator = 0;
-        const std::size_t room = bytes.size() - filled;  // terminator included
-        SQLRETURN rc = SQLGetData(handle_, column, SQL_C_CHAR, bytes.data() + filled, static_cast<SQLLEN>(room), &indicator);
-        Result piece = check(rc);
-        if (rc == SQL_NO_DATA && !first) break;
-        if (!piece.ok()) return piece;
-        keepWarnings(warnings, piece);
-        if (indicator == SQL_NULL_DATA) return finished(std::move(warnings));
-        const std::size_t fits = room - 1;
-        if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) <= fits) {
-            filled += static_cast<std::size_t>(indicator);
-            break;
-        }
-        filled += fits;
-        const std::size_t rest = indicator == SQL_NO_TOTAL ? bytes.size() : static_cast<std::size_t>(indicator) - fits;
-        bytes.resize(filled + rest + 1);
-    }
-    bytes.resize(filled);
-    value = std::move(bytes);
-    return finished(std::move(warnings));
+    std::string bytes;
+    bool read = false;
+    Result r = readPieces(handle_, [this](SQLRETURN rc) { return check(rc); }, column, SQL_C_CHAR, 1, bytes, read);
+    if (read) value = std::move(bytes);
+    return r;
 }
 
 Result Statement::setAttribute(SQLINTEGER attribute, SQLULEN value) {
