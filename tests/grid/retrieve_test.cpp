@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <optional>
+
 #include "grid_fixture.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/statement.h"
@@ -138,30 +140,30 @@ TEST_P(Retrieve, HoldsNoTransactionOnceTheRowsAreIn) {
     ASSERT_EQ(grid->Retrieve(), 5);
     // A writer on another connection neither waits nor fails.
     EXPECT_TRUE(writesAtOnce(source(), QStringLiteral("INSERT INTO %1 VALUES (100, 'other')").arg(t)));
-    if (source().dbms == Dbms::PostgreSQL) {
+    // The server's view of this session after a second retrieval: the session's id, and what its
+    // open transaction shows.
+    struct Probe {
+        const char* sessionId;
+        const char* state;  // %1: the session's id
+        const char* idle;
+    };
+    std::optional<Probe> probe;
+    if (source().dbms == Dbms::PostgreSQL)
+        probe = Probe{"SELECT pg_backend_pid()", "SELECT state FROM pg_stat_activity WHERE pid = %1", "idle"};
+    if (source().dbms == Dbms::MariaDB)
+        probe = Probe{"SELECT CONNECTION_ID()",
+                      "SELECT COUNT(*) FROM information_schema.innodb_trx WHERE trx_mysql_thread_id = %1", "0"};
+    if (probe) {
         odbc::Statement s(*sqlca.connection());
-        ASSERT_TRUE(s.execDirect("SELECT pg_backend_pid()").ok());
-        ASSERT_TRUE(s.fetch().ok());
-        std::optional<std::string> pid;
-        s.getText(1, pid);
-        s.free();
-        sqlca.Rollback();
-        ASSERT_EQ(grid->Retrieve(), 6);
-        EXPECT_EQ(query(source(), QStringLiteral("SELECT state FROM pg_stat_activity WHERE pid = %1").arg(QString::fromStdString(*pid))),
-                  QStringList{"idle"});
-    }
-    if (source().dbms == Dbms::MariaDB) {
-        odbc::Statement s(*sqlca.connection());
-        ASSERT_TRUE(s.execDirect("SELECT CONNECTION_ID()").ok());
+        ASSERT_TRUE(s.execDirect(probe->sessionId).ok());
         ASSERT_TRUE(s.fetch().ok());
         std::optional<std::string> id;
         s.getText(1, id);
         s.free();
         sqlca.Rollback();
         ASSERT_EQ(grid->Retrieve(), 6);
-        EXPECT_EQ(query(source(), QStringLiteral("SELECT COUNT(*) FROM information_schema.innodb_trx WHERE trx_mysql_thread_id = %1")
-                                      .arg(QString::fromStdString(*id))),
-                  QStringList{"0"});
+        EXPECT_EQ(query(source(), QString::fromLatin1(probe->state).arg(QString::fromStdString(*id))),
+                  QStringList{QString::fromLatin1(probe->idle)});
     }
 }
 
