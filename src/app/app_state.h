@@ -10,6 +10,7 @@
 #include "grid/transaction.h"
 #include "odbc/odbc_functions.h"
 #include "runtime/application_printer.h"
+#include "table/table_catalog.h"
 
 namespace runtime {
 class Dialogs;
@@ -45,6 +46,8 @@ struct AppState {
     QString gs_uid;
     QString gs_pwd;
     QString gs_sqlselect;
+    // The table gs_sqlselect was built for: the only one its sheet may write to.
+    TableEntry gs_sqltable;
     QString gs_style;
     bool gb_stop = false;
     bool gb_stat = false;

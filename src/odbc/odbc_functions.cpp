@@ -133,6 +133,34 @@ int OdbcFunctions::SQLColumns(const std::optional<QString>& qualifier, const std
     return record(stmt_->columns(utf8(qualifier), utf8(owner), utf8(name), utf8(column)));
 }
 
+int OdbcFunctions::SQLColumnsNarrow(const std::optional<QString>& qualifier, const std::optional<QString>& owner,
+                                    const std::optional<QString>& name, const std::optional<QString>& column) {
+    if (!hstmt())
+        return record(odbc::Result::noHandle("statement"));
+    return record(stmt_->columnsNarrow(utf8(qualifier), utf8(owner), utf8(name), utf8(column)));
+}
+
+int OdbcFunctions::describeColumns(const QString& select, QStringList& names) {
+    names.clear();
+    if (!hstmt())
+        return record(odbc::Result::noHandle("statement"));
+    odbc::Result r = stmt_->prepare(select.toStdString());
+    SQLSMALLINT count = 0;
+    if (r.ok())
+        r = stmt_->numResultCols(count);
+    for (SQLUSMALLINT i = 1; r.ok() && i <= static_cast<SQLUSMALLINT>(std::max<SQLSMALLINT>(count, 0)); ++i) {
+        odbc::ColumnDescription description;
+        r = stmt_->describeColumn(i, description);
+        if (r.ok())
+            names << fromUtf8(description.name);
+    }
+    // psqlODBC frees a prepared description only when the cursor is closed.
+    stmt_->closeCursor();
+    if (!r.ok())
+        names.clear();
+    return record(r);
+}
+
 int OdbcFunctions::SQLBindCol(int colnum, QString* target) {
     if (!hstmt())
         return record(odbc::Result::noHandle("statement"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -43,6 +44,11 @@ public:
                   const std::optional<QString>& name, const std::optional<QString>& type);
     int SQLColumns(const std::optional<QString>& qualifier, const std::optional<QString>& owner,
                    const std::optional<QString>& name, const std::optional<QString>& column);
+    // The same lookup through the driver's one-byte entry point, for names the wide one misses.
+    int SQLColumnsNarrow(const std::optional<QString>& qualifier, const std::optional<QString>& owner,
+                         const std::optional<QString>& name, const std::optional<QString>& column);
+    // The names of the result columns of select, prepared on hstmt and not run.
+    int describeColumns(const QString& select, QStringList& names);
     // Each fetch stores the column's whole text (empty for NULL) into *target.
     int SQLBindCol(int colnum, QString* target);
     int SQLFetch();

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "grid/definition.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/identifier_rules.h"
 #include "odbc/core/statement.h"
@@ -64,18 +65,21 @@ QStringList displayNames(const QList<TableEntry>& entries, const CatalogScope& s
     return names;
 }
 
+QString fromName(const TableEntry& table, const CatalogScope& scope, const odbc::IdentifierRules& rules) {
+    const bool otherCatalog = !table.catalog.isEmpty() && !scope.catalog.isEmpty() && table.catalog != scope.catalog;
+    const bool otherSchema = !table.schema.isEmpty() && !scope.schema.isEmpty() && table.schema != scope.schema;
+    return QString::fromStdString(
+        rules.qualified(otherCatalog ? table.catalog.toStdString() : std::string(),
+                        otherCatalog || otherSchema ? table.schema.toStdString() : std::string(),
+                        table.name.toStdString()));
+}
+
 QString selectStatement(const QStringList& columns, const TableEntry& table, const CatalogScope& scope,
                         const odbc::IdentifierRules& rules) {
     QStringList quoted;
     for (const QString& column : columns)
         quoted << QString::fromStdString(rules.quoted(column.toStdString()));
-    const bool otherCatalog = !table.catalog.isEmpty() && !scope.catalog.isEmpty() && table.catalog != scope.catalog;
-    const bool otherSchema = !table.schema.isEmpty() && !scope.schema.isEmpty() && table.schema != scope.schema;
-    const std::string from =
-        rules.qualified(otherCatalog ? table.catalog.toStdString() : std::string(),
-                        otherCatalog || otherSchema ? table.schema.toStdString() : std::string(),
-                        table.name.toStdString());
-    return QStringLiteral("SELECT ") + quoted.join(',') + QStringLiteral(" FROM ") + QString::fromStdString(from);
+    return QStringLiteral("SELECT ") + quoted.join(',') + QStringLiteral(" FROM ") + fromName(table, scope, rules);
 }
 
 QString exactPattern(const QString& name, const QString& escape) {
@@ -88,4 +92,20 @@ QString exactPattern(const QString& name, const QString& escape) {
         pattern += c;
     }
     return pattern;
+}
+
+QString writableOnlyAs(const QString& definition, const TableEntry& table) {
+    QString error;
+    std::optional<grid::GridDefinition> d = grid::parseDefinition(definition, error);
+    if (!d || !d->updatable())
+        return definition;
+    // A bare part names the current scope, where the table's own SELECT leaves its name bare too.
+    const auto same = [](const QString& target, const QString& own) { return target.isEmpty() || target == own; };
+    if (!table.name.isEmpty() && d->updateTable == table.name && same(d->updateSchema, table.schema) &&
+        same(d->updateCatalog, table.catalog))
+        return definition;
+    d->updateTable.clear();
+    d->updateSchema.clear();
+    d->updateCatalog.clear();
+    return d->toText();
 }

@@ -14,6 +14,8 @@ struct TableEntry {
     QString catalog;
     QString schema;
     QString name;
+
+    bool operator==(const TableEntry&) const = default;
 };
 
 // Where bare names resolve on the connection: its current database (catalog) and schema.
@@ -36,5 +38,13 @@ QStringList displayNames(const QList<TableEntry>& entries, const CatalogScope& s
 QString selectStatement(const QStringList& columns, const TableEntry& table, const CatalogScope& scope,
                         const odbc::IdentifierRules& rules);
 
+// The table's name as a FROM clause names it: quoted only where it is not plain, qualified only
+// where it lies outside the current scope.
+QString fromName(const TableEntry& table, const CatalogScope& scope, const odbc::IdentifierRules& rules);
+
 // A catalog-function pattern that matches exactly this name.
 QString exactPattern(const QString& name, const QString& escape);
+
+// The grid definition text with its update target kept only when it is this table; any other
+// target leaves the grid read-only.
+QString writableOnlyAs(const QString& definition, const TableEntry& table);

@@ -9,6 +9,7 @@
 #include "print/w_print.h"
 #include "runtime/dialogs.h"
 #include "runtime/list_box.h"
+#include "table/table_catalog.h"
 #include "table/w_table.h"
 
 namespace {
@@ -64,7 +65,8 @@ void WColumn::paintEvent(QPaintEvent*) {
 void WColumn::openStep() {
     QString error, error2;
     const QString syntax = state_.SQLCA.SyntaxFromSQL(state_.gs_sqlselect, state_.gs_style, error);
-    dw_1->Create(syntax, error2);
+    // The sheet is titled after the table the picker looked up, and writes to that one alone.
+    dw_1->Create(writableOnlyAs(syntax, state_.gs_sqltable), error2);
     dw_1->SetTransObject(state_.SQLCA);
     Timer(0.5);
 }

@@ -164,6 +164,9 @@ void WTable::openClicked() {
     runtime::SetPointer busy(runtime::Pointer::HourGlass);
     OdbcFunctions& odbc = state_.odbc;
     const TableEntry table = entryFor(ls_name);
+    // Whatever fails below, the SELECT and table of the last table opened must not stand in for this one.
+    state_.gs_sqlselect.clear();
+    state_.gs_sqltable = TableEntry{};
     QStringList fld;
     odbc::IdentifierRules rules;
     [&] {
@@ -177,32 +180,55 @@ void WTable::openClicked() {
         QString escape;
         odbc.SQLGetInfo(SQL_SEARCH_PATTERN_ESCAPE, escape);
         const auto part = [](const QString& s) { return s.isEmpty() ? std::optional<QString>() : s; };
-        if (odbc.SQLColumns(part(table.catalog), part(exactPattern(table.schema, escape)),
-                            exactPattern(table.name, escape), std::nullopt) < 0) {
+        const auto collect = [&] {
+            QString schema, name, ls_colname;
+            odbc.SQLBindCol(2, &schema);
+            odbc.SQLBindCol(3, &name);
+            odbc.SQLBindCol(4, &ls_colname);
+            while (odbc.SQLFetch() == 0) {
+                // A driver that ignores the escape may still return look-alikes; keep this table's own.
+                if (name != table.name || (!table.schema.isEmpty() && schema != table.schema))
+                    continue;
+                fld << ls_colname;
+            }
+            odbc.SQLFreeStmt(SQL_CLOSE);
+            odbc.SQLFreeStmt(SQL_UNBIND);
+        };
+        const std::optional<QString> catalog = part(table.catalog), schema = part(exactPattern(table.schema, escape));
+        const QString pattern = exactPattern(table.name, escape);
+        if (odbc.SQLColumns(catalog, schema, pattern, std::nullopt) < 0) {
             f_sqlerror(state_, QStringLiteral("SQLColumns"));
             odbc.SQLFreeStmt(SQL_CLOSE);
             return;
         }
-        QString schema, name, ls_colname;
-        odbc.SQLBindCol(2, &schema);
-        odbc.SQLBindCol(3, &name);
-        odbc.SQLBindCol(4, &ls_colname);
-        while (odbc.SQLFetch() == 0) {
-            // A driver that ignores the escape may still return look-alikes; keep this table's own.
-            if (name != table.name || (!table.schema.isEmpty() && schema != table.schema))
-                continue;
-            fld << ls_colname;
-        }
-        odbc.SQLFreeStmt(SQL_CLOSE);
+        collect();
+        // SQLite's wide call misses names with characters outside the BMP; the narrow one finds them.
+        if (fld.isEmpty() && odbc.SQLColumnsNarrow(catalog, schema, pattern, std::nullopt) >= 0)
+            collect();
         if (odbc::Connection* connection = odbc.connection())
             rules = odbc::IdentifierRules::of(*connection);
+        // A listed table may keep its columns from the catalog (MariaDB's performance_schema for a
+        // login without rights on it) or be gone by now: the server itself says which.
+        if (fld.isEmpty() &&
+            odbc.describeColumns(QStringLiteral("SELECT * FROM ") + fromName(table, scope_, rules) +
+                                     QStringLiteral(" WHERE 1=0"),
+                                 fld) < 0) {
+            f_sqlerror(state_, QStringLiteral("SQLColumns"));
+            return;
+        }
+        if (fld.isEmpty())
+            state_.dialogs.messageBox({QStringLiteral("Marvolent"),
+                                       QStringLiteral("The table %1 has no columns to show.").arg(ls_name),
+                                       runtime::MessageIcon::Exclamation});
         odbc.SQLDisconnect();
     }();
 
-    if (!fld.isEmpty()) {
-        state_.gs_sqlselect = selectStatement(fld, table, scope_, rules);
-        state_.gs_style = rb_grid->isChecked() ? kGridStyle : kFormStyle;
-    }
+    // Each failure above has been reported; a sheet opened now would show no table or another one.
+    if (fld.isEmpty())
+        return;
+    state_.gs_sqlselect = selectStatement(fld, table, scope_, rules);
+    state_.gs_sqltable = table;
+    state_.gs_style = rb_grid->isChecked() ? kGridStyle : kFormStyle;
     if (f_opensheet() == -1) {
         state_.dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Error in opening sheet"),
                                    runtime::MessageIcon::None});

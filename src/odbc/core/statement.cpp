@@ -107,6 +107,28 @@ Result Statement::columns(const Name& catalog, const Name& schema, const Name& t
                              t.smallLength(), n.data(), n.smallLength()));
 }
 
+namespace {
+
+// Argument of a one-byte catalog call: a null pointer for nullopt.
+struct NarrowArg {
+    explicit NarrowArg(const std::optional<std::string>& utf8) : text(utf8) {}
+    SQLCHAR* data() { return text ? reinterpret_cast<SQLCHAR*>(text->data()) : nullptr; }
+    SQLSMALLINT length() const {
+        return text ? static_cast<SQLSMALLINT>(std::min<std::size_t>(text->size(), std::numeric_limits<SQLSMALLINT>::max()))
+                    : SQLSMALLINT{0};
+    }
+    std::optional<std::string> text;
+};
+
+}  // namespace
+
+Result Statement::columnsNarrow(const Name& catalog, const Name& schema, const Name& table, const Name& column) {
+    if (!valid()) return Result::noHandle("statement");
+    NarrowArg c(catalog), s(schema), t(table), n(column);
+    return check(SQLColumns(handle_, c.data(), c.length(), s.data(), s.length(), t.data(), t.length(), n.data(),
+                            n.length()));
+}
+
 Result Statement::primaryKeys(const Name& catalog, const Name& schema, const std::string& table) {
     if (!valid()) return Result::noHandle("statement");
     WideArg c(catalog), s(schema), t{std::string_view(table)};

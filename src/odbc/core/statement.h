@@ -39,6 +39,9 @@ public:
     // patterns (_ and % match), the others plain names.
     Result tables(const Name& catalog, const Name& schema, const Name& table, const Name& tableType);
     Result columns(const Name& catalog, const Name& schema, const Name& table, const Name& column);
+    // The same through the one-byte entry point, names as UTF-8: the SQLite3 driver finds no columns
+    // through the wide call for a table whose name holds a character outside the BMP.
+    Result columnsNarrow(const Name& catalog, const Name& schema, const Name& table, const Name& column);
     Result primaryKeys(const Name& catalog, const Name& schema, const std::string& table);
     // identifierType SQL_BEST_ROWID or SQL_ROWVER; scope SQL_SCOPE_*; nullable SQL_NO_NULLS or SQL_NULLABLE.
     Result specialColumns(SQLUSMALLINT identifierType, const Name& catalog, const Name& schema,
