@@ -573,7 +573,14 @@ int DataGrid::Sort() {
 
 std::optional<std::string> DataGrid::check(int column, const QString& text, QString& error) const {
     const ColumnDef& c = definition_->columns[static_cast<std::size_t>(column - 1)];
-    return acceptInput(c.kind(), c.sqlType, c.size, c.decimals, text, error);
+    std::optional<std::string> accepted = acceptInput(c.kind(), c.sqlType, c.size, c.decimals, text, error);
+    // A value of the column's type goes in the form every driver reads; any other goes as typed, for
+    // the database to keep or to refuse at the save.
+    if (!accepted && !c.typeChecked) {
+        error.clear();
+        accepted = text.toStdString();
+    }
+    return accepted;
 }
 
 QString DataGrid::displayValue(long row, int column) const {

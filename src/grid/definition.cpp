@@ -192,12 +192,13 @@ QString GridDefinition::toText() const {
     }
     for (const ColumnDef& c : columns) {
         const QString type = sqlTypeName(c.sqlType);
-        out += QStringLiteral("Column(Name=%1 Type=%2 Size=%3 Decimals=%4 Nullable=%5 Key=%6)\n")
+        out += QStringLiteral("Column(Name=%1 Type=%2 Size=%3 Decimals=%4 Nullable=%5 Key=%6%7)\n")
                    .arg(quotedValue(c.name), type.isEmpty() ? QString::number(c.sqlType) : type)
                    .arg(c.size)
                    .arg(c.decimals)
                    .arg(c.nullable == 0 ? QStringLiteral("No") : c.nullable == 1 ? QStringLiteral("Yes") : QStringLiteral("Unknown"),
-                        c.key ? QStringLiteral("Yes") : QStringLiteral("No"));
+                        c.key ? QStringLiteral("Yes") : QStringLiteral("No"),
+                        c.typeChecked ? QString() : QStringLiteral(" TypeChecked=No"));
     }
     return out;
 }
@@ -320,6 +321,10 @@ std::optional<GridDefinition> parseDefinition(QStringView text, QString& error) 
                     const auto yes = yesNo(value);
                     ok = yes.has_value();
                     c.key = yes.value_or(false);
+                } else if (same(key, "typechecked")) {
+                    const auto yes = yesNo(value);
+                    ok = yes.has_value();
+                    c.typeChecked = yes.value_or(true);
                 } else {
                     return unknown(key);
                 }

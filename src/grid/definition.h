@@ -29,6 +29,7 @@ namespace grid {
 // is read-only. Column Type is an ODBC type name (sqlTypeName) or its number; Key=Yes marks the
 // columns that identify a row for an update. Update Key tells where they came from: PrimaryKey,
 // RowId (the driver's best row identifier) or AllColumns (every column that compares exactly).
+// TypeChecked=No (left out when Yes) takes any typed value into the column.
 //
 // The style string SyntaxFromSQL takes is written the same way: Style(Type=...) Text(...) Column(...).
 
@@ -43,6 +44,9 @@ struct ColumnDef {
     // SQL_NO_NULLS 0, SQL_NULLABLE 1, SQL_NULLABLE_UNKNOWN 2, as the driver described the column.
     int nullable = 2;
     bool key = false;
+    // A typed value not of the column's type is refused as it is typed; off where the database keeps
+    // any value (SQLite) or judges it itself, so the value goes to it as typed.
+    bool typeChecked = true;
 
     ValueKind kind() const { return kindOfSqlType(sqlType); }
     bool operator==(const ColumnDef&) const = default;

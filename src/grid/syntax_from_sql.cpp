@@ -89,6 +89,7 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
         return refuse(QStringLiteral("The transaction object is not connected: connect it before building a grid."));
     }
     const DriverTraits traits = this->traits();
+    const bool sqlite = traits.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
     if (!acquire(why)) {
         fail(QStringLiteral("HY010"), why);
         return refuse(why);
@@ -128,6 +129,9 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
         c.size = description.columnSize;
         c.decimals = description.decimalDigits;
         c.nullable = description.nullable;
+        // SQLite keeps any value under any declared type, and a STRICT table's refusal names the
+        // column and the value better than a check here could.
+        c.typeChecked = !sqlite;
         d.columns.push_back(c);
     }
     statement.closeCursor();  // psqlODBC frees the description only here, not in SQLFreeHandle

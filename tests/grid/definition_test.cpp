@@ -17,7 +17,8 @@ grid::GridDefinition sample() {
     d.updateSchema = "public";
     d.updateTable = "order lines";
     d.keySource = grid::KeySource::PrimaryKey;
-    d.columns = {{"it's", 4, 10, 0, 0, true}, {"b", -9, 40, 0, 1, false}, {"c", -150, 0, -3, 2, false}};
+    d.columns = {{"it's", 4, 10, 0, 0, true}, {"b", -9, 40, 0, 1, false}, {"c", -150, 0, -3, 2, false},
+                 {"code", 4, 10, 0, 1, false, false}};
     return d;
 }
 
@@ -68,6 +69,7 @@ TEST(Definition, RefusesMalformedTextSayingWhy) {
         {"@HEAD Column(Name=a Type=integer Size=-1)", "Size"},
         {"@HEAD Column(Name=a Type=integer Decimals=99999)", "Decimals"},
         {"@HEAD Column(Name=a Type=integer Colour=red)", "Colour"},
+        {"@HEAD Column(Name=a Type=integer TypeChecked=Maybe)", "Maybe"},
         {"@HEAD Column(Name='a Type=integer)", "never closed"},
         {"@HEAD Column(Name=a Type=integer", "never closed"},
         {"@HEAD Column Name=a", "expected '('"},

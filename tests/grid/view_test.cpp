@@ -80,20 +80,26 @@ TEST_P(Views, AValueThatDoesNotFitItsColumnIsRefusedWithAMessage) {
     struct Typed {
         int column;
         const char* text;
-        bool kept;
+        bool fits;
     };
     const Typed cases[] = {{1, "abc", false}, {3, "2001-02-30", false}, {3, "2001-02-28", true}, {1, "7", true}};
+    // SQLite keeps any value in these columns and judges it itself at the save; the servers hold
+    // them to their types, and so does the grid as they are typed.
+    const bool checked = source().dbms != Dbms::SQLite;
+    int kept = 0;
     for (const Typed& c : cases) {
+        const bool keeps = c.fits || !checked;
+        kept += keeps;
         dialogs.clear();
         const QString before = grid->GetItemString(1, c.column);
-        EXPECT_EQ(m->setData(m->index(0, c.column - 1), QString::fromUtf8(c.text)), c.kept) << c.text;
-        EXPECT_EQ(grid->GetItemString(1, c.column), c.kept ? QString::fromUtf8(c.text) : before) << c.text;
-        ASSERT_EQ(dialogs.messageBoxes().size(), c.kept ? 0u : 1u) << c.text;
-        if (!c.kept) {
+        EXPECT_EQ(m->setData(m->index(0, c.column - 1), QString::fromUtf8(c.text)), keeps) << c.text;
+        EXPECT_EQ(grid->GetItemString(1, c.column), keeps ? QString::fromUtf8(c.text) : before) << c.text;
+        ASSERT_EQ(dialogs.messageBoxes().size(), keeps ? 0u : 1u) << c.text;
+        if (!keeps) {
             EXPECT_EQ(dialogs.messageBoxes()[0].title, QStringLiteral("Data Entry Error"));
         }
     }
-    EXPECT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes.size(), kept);
 }
 
 TEST_P(Views, ClickedGivesTheRowAndZeroOutsideTheRows) {
@@ -126,13 +132,16 @@ TEST_P(Views, FormStyleEditsTheCurrentRecordFieldByField) {
     born->selectAll();
     QTest::keyClicks(born, QStringLiteral("2000-13-01"));
     QTest::keyClick(born, Qt::Key_Return);
-    ASSERT_EQ(dialogs.messageBoxes().size(), 1u);
-    EXPECT_EQ(grid->GetItemString(3, 3), QStringLiteral("1999-12-31"));
+    // SQLite takes the text as it is; a server's DATE does not, and the field says so at once.
+    const bool checked = source().dbms != Dbms::SQLite;
+    ASSERT_EQ(dialogs.messageBoxes().size(), checked ? 1u : 0u);
+    EXPECT_EQ(grid->GetItemString(3, 3), checked ? QStringLiteral("1999-12-31") : QStringLiteral("2000-13-01"));
+    const int typedBefore = checked ? 0 : 1;
     born->selectAll();
     QTest::keyClicks(born, QStringLiteral("2000-01-01"));
     QTest::keyClick(born, Qt::Key_Return);
-    ASSERT_EQ(changes.size(), 1);
-    EXPECT_EQ(changes[0], std::make_tuple(3L, 3, QStringLiteral("2000-01-01")));
+    ASSERT_EQ(changes.size(), typedBefore + 1);
+    EXPECT_EQ(changes.back(), std::make_tuple(3L, 3, QStringLiteral("2000-01-01")));
     // Leaving the record by moving to another commits what a field holds.
     auto* name = record->findChild<QLineEdit*>(QStringLiteral("field_name"));
     ASSERT_TRUE(name);
@@ -140,7 +149,7 @@ TEST_P(Views, FormStyleEditsTheCurrentRecordFieldByField) {
     grid->ScrollToRow(1);
     QApplication::processEvents();
     EXPECT_EQ(grid->GetItemString(3, 2), QStringLiteral("Cy"));
-    EXPECT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes.size(), typedBefore + 2);
 }
 
 TEST_P(Views, UpdateTakesWhatAnOpenEditorHolds) {
@@ -173,7 +182,7 @@ TEST_P(Views, InsertRowAppendsAnEmptyRowAndDeleteRowTakesTheCurrentOne) {
     EXPECT_EQ(grid->DeleteRow(7), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Views, ::testing::Values(gridtest::sqlite()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Views, ::testing::Values(gridtest::sqlite(), gridtest::mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
