@@ -259,17 +259,17 @@ TEST_F(WithoutRights, APerformanceSchemaTableShowsItsOwnRowsAfterAnotherTable) {
         EXPECT_EQ(names, (QStringList{"VARIABLE_NAME", "VARIABLE_VALUE"}));
         EXPECT_TRUE(d->select.endsWith(" FROM performance_schema.global_status")) << d->select.toStdString();
         EXPECT_EQ(dw->RowCount(), f.query("SELECT * FROM performance_schema.global_status").size());
-        if (d->updatable()) {
-            EXPECT_EQ(d->updateCatalog, "performance_schema");
-            EXPECT_EQ(d->updateTable, "global_status");
-        }
+        EXPECT_EQ(d->updateCatalog, "performance_schema");
+        EXPECT_EQ(d->updateTable, "global_status");
 
-        // Whatever the server makes of a new row here, it goes to this table or nowhere.
+        // The server refuses this login a new row here; it goes to this table or nowhere.
         dw->ScrollToRow(dw->InsertRow(0));
         ASSERT_TRUE(dw->acceptUserText(dw->RowCount(), 1, "4"));
         ASSERT_TRUE(dw->acceptUserText(dw->RowCount(), 2, "40"));
         f.menu().m_table.m_save->Clicked();
-        EXPECT_NE(p.texts().join('\n'), "Marvolent: Record Saved !");
+        const QString said = p.texts().join('\n');
+        EXPECT_TRUE(said.contains("global_status") && !said.contains(other)) << said.toStdString();
+        EXPECT_TRUE(said.endsWith("Marvolent: Could not save data")) << said.toStdString();
         f.dialogs().answerMessageBoxes({2});
         sheet->Close();
         f.dialogs().clear();
