@@ -105,4 +105,40 @@ Result Environment::dataSource(SQLUSMALLINT direction, std::string& name, std::s
     }
 }
 
+std::string Environment::driverLibraryOf(std::string_view dsn) {
+    std::string name, driver;
+    // The first of a name listed twice is the user's, which the driver manager takes too.
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; dataSource(direction, name, driver).ok(); direction = SQL_FETCH_NEXT) {
+        if (name == dsn) {
+            const std::string library = driverLibrary(driver);
+            return library.empty() ? driver : library;
+        }
+    }
+    return {};
+}
+
+std::string Environment::driverLibrary(std::string_view driver) {
+    if (handle_ == SQL_NULL_HENV) return {};
+    // Attributes come as "key=value" entries, each ended by a NUL, the list by a second one.
+    std::u16string description(kMaxSmallBuffer, u'\0');
+    std::u16string attributes(kMaxSmallBuffer, u'\0');
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+        SQLSMALLINT descriptionLength = 0, attributesLength = 0;
+        const SQLRETURN rc = SQLDriversW(handle_, direction, sqlText(description), kMaxSmallBuffer, &descriptionLength,
+                                         sqlText(attributes), kMaxSmallBuffer, &attributesLength);
+        if (!SQL_SUCCEEDED(rc)) return {};
+        if (fromDriverManagerText(terminated(description, descriptionLength)) != driver) continue;
+        const std::size_t end = std::min<std::size_t>(std::max<SQLSMALLINT>(attributesLength, 0), attributes.size());
+        for (std::size_t at = 0; at < end;) {
+            std::size_t stop = attributes.find(u'\0', at);
+            if (stop == std::u16string::npos || stop > end) stop = end;
+            const std::string entry = fromDriverManagerText(std::u16string_view(attributes).substr(at, stop - at));
+            if (entry.size() > 7 && (entry.compare(0, 7, "Driver=") == 0 || entry.compare(0, 7, "DRIVER=") == 0))
+                return entry.substr(7);
+            at = stop + 1;
+        }
+        return {};
+    }
+}
+
 }  // namespace odbc
