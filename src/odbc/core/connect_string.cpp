@@ -143,12 +143,15 @@ LoginRoute loginRouteOf(std::string_view connectString, const std::function<bool
             return LoginRoute::DriverConnect;
         return driverKeepsBraces() ? LoginRoute::DriverConnect : LoginRoute::Connect;
     }
-    bool unsafe = false;
     // Every UID and PWD: a driver may take a later one of a key named twice.
-    walk(connectString, [&](std::string_view name, const std::string& value) {
-        unsafe = (sameKey(name, "UID") || sameKey(name, "PWD")) && value.find_first_of(";{}") != std::string::npos;
-        return unsafe;
+    bool unsafe = false;
+    const Walk walked = walk(connectString, [&](std::string_view name, const std::string& value) {
+        unsafe = unsafe ||
+                 ((sameKey(name, "UID") || sameKey(name, "PWD")) && value.find_first_of(";{}") != std::string::npos);
+        return false;
     });
+    if (walked == Walk::Malformed)
+        return LoginRoute::Malformed;
     return unsafe && !driverKeepsBraces() ? LoginRoute::Refused : LoginRoute::DriverConnect;
 }
 

@@ -51,6 +51,8 @@ enum class LoginRoute {
     // More than a data source, with a user id or password holding ";", "{" or "}", for a driver not
     // known to keep braced values whole.
     Refused,
+    // A brace left open or an attribute without "=": drivers would each read it their own way.
+    Malformed,
 };
 // driverKeepsBraces is asked only when a value needs braces.
 LoginRoute loginRouteOf(std::string_view connectString, const std::function<bool()>& driverKeepsBraces);

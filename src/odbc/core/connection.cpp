@@ -124,6 +124,11 @@ Result Connection::login(Environment& env, std::string_view connectString, SQLUI
                         "The user id or password holds \";\", \"{\" or \"}\", which this driver may not keep "
                         "as part of the value in a connection string; connect through a data source name with "
                         "only DSN, UID and PWD."}}};
+    case LoginRoute::Malformed:
+        return Result{SQL_ERROR,
+                      {{"HY000", 0,
+                        "The connection string is not well formed: a value in braces is not closed, or an "
+                        "attribute has no \"=\"."}}};
     case LoginRoute::DriverConnect:
         break;
     }
