@@ -3,6 +3,7 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <utility>
 
@@ -133,7 +134,9 @@ std::string Environment::driverLibrary(std::string_view driver) {
             std::size_t stop = attributes.find(u'\0', at);
             if (stop == std::u16string::npos || stop > end) stop = end;
             const std::string entry = fromDriverManagerText(std::u16string_view(attributes).substr(at, stop - at));
-            if (entry.size() > 7 && (entry.compare(0, 7, "Driver=") == 0 || entry.compare(0, 7, "DRIVER=") == 0))
+            const std::string_view key = std::string_view(entry).substr(0, entry.find('='));
+            if (key.size() == 6 && key.size() < entry.size() &&
+                std::equal(key.begin(), key.end(), "driver", [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
                 return entry.substr(7);
             at = stop + 1;
         }
