@@ -120,7 +120,8 @@ void checkTyped(std::string_view dsnBytes, std::string_view uidBytes, std::strin
     // can go to SQLConnect on its own; in braces it goes only to a driver that keeps them whole.
     const std::optional<odbc::DataSourceLogin> login = odbc::dataSourceLoginOf(s);
     FUZZ_CHECK_SAYING(login && login->dsn == dsn && login->uid == uid && login->pwd == pwd, why);
-    const bool braced = odbc::needsBraces(uid) || odbc::needsBraces(pwd);
+    const bool braced = odbc::needsBraces(uid) || odbc::needsBraces(pwd) ||
+                        dsn.find_first_of(odbc::kDsnSpecials) != std::string::npos;
     FUZZ_CHECK_SAYING(odbc::loginRouteOf(s, [] { return false; }) ==
                           (braced ? odbc::LoginRoute::Connect : odbc::LoginRoute::DriverConnect),
                       why);

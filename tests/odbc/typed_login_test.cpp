@@ -47,6 +47,8 @@ const RouteCase kRoutes[] = {
     {"DoubledBraceInThePassword", "DSN=a;UID=u;PWD={a}}b};", false, LoginRoute::Connect, true},
     {"BlankInTheUserId", "dsn=a;uid={two words};", false, LoginRoute::Connect, true},
     {"NoLoginAtAll", "DSN=a", false, LoginRoute::DriverConnect, false},
+    {"BracedDataSourceName", "DSN={odd;name};UID=u;PWD=p;", false, LoginRoute::Connect, true},
+    {"DataSourceNameWithABlank", "DSN=My Data;UID=u;PWD=p;", false, LoginRoute::DriverConnect, false},
     {"UserIdNamedTwice", "DSN=a;UID=u;UID={x;y};", false, LoginRoute::Refused, true},
     {"MoreThanADataSource", "DSN=a;UID=u;CONN_TIMEOUT=3;PWD={p;q}", false, LoginRoute::Refused, true},
     {"DriverStringWithABracedLogin", "DRIVER={SQLite3};Database=/tmp/x.db;UID={x;Database=/tmp/f};", false,

@@ -139,7 +139,9 @@ std::optional<DataSourceLogin> dataSourceLoginOf(std::string_view connectString)
 
 LoginRoute loginRouteOf(std::string_view connectString, const std::function<bool()>& driverKeepsBraces) {
     if (const auto login = dataSourceLoginOf(connectString)) {
-        if (!needsBraces(login->uid) && !needsBraces(login->pwd))
+        // A data source name in braces is sent apart as well, as the catalog connect sends it.
+        if (!needsBraces(login->uid) && !needsBraces(login->pwd) &&
+            login->dsn.find_first_of(kDsnSpecials) == std::string::npos)
             return LoginRoute::DriverConnect;
         return driverKeepsBraces() ? LoginRoute::DriverConnect : LoginRoute::Connect;
     }

@@ -45,8 +45,8 @@ enum class LoginRoute {
     // As it is, through SQLDriverConnect: no user id or password in it needs braces, or the driver
     // keeps braced values whole.
     DriverConnect,
-    // Only a data source and a login, and a value needs braces: the three go to SQLConnect as
-    // arguments of their own, which cannot carry attributes.
+    // Only a data source and a login, and a value needs braces (the name: only for ";", "{" or "}"):
+    // the three go to SQLConnect as arguments of their own, which cannot carry attributes.
     Connect,
     // More than a data source, with a user id or password holding ";", "{" or "}", for a driver not
     // known to keep braced values whole.
