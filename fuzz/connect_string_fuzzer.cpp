@@ -1,6 +1,7 @@
 // ODBC connection strings: the values the connect window puts into one (connectValue), the attributes
-// read out of one (connectAttribute), the login timeout added to one (withLoginTimeout) and the string
-// the transaction object finds in its DBParm (connectStringOf).
+// read out of one (connectAttribute), the way its login goes to the driver (loginRouteOf), the login
+// timeout added to one (withLoginTimeout) and the string the transaction object finds in its DBParm
+// (connectStringOf).
 //
 // The input read as a whole is a connection string and a DBParm; its first three lines are also a data
 // source name, a user id and a password typed into the connect window.
@@ -114,6 +115,17 @@ void checkTyped(std::string_view dsnBytes, std::string_view uidBytes, std::strin
     const std::optional<Attributes> timed = reference(odbc::withLoginTimeout(s, 15));
     const std::pair<std::string, std::string> timeout("CONN_TIMEOUT", "15");
     FUZZ_CHECK_SAYING(timed && timed->size() == 4 && timed->back() == timeout, why);
+
+    // The string names the data source and the login and nothing else, so a value that needs braces
+    // can go to SQLConnect on its own; in braces it goes only to a driver that keeps them whole.
+    const std::optional<odbc::DataSourceLogin> login = odbc::dataSourceLoginOf(s);
+    FUZZ_CHECK_SAYING(login && login->dsn == dsn && login->uid == uid && login->pwd == pwd, why);
+    const bool braced = odbc::needsBraces(uid) || odbc::needsBraces(pwd) ||
+                        dsn.find_first_of(odbc::kDsnSpecials) != std::string::npos;
+    FUZZ_CHECK_SAYING(odbc::loginRouteOf(s, [] { return false; }) ==
+                          (braced ? odbc::LoginRoute::Connect : odbc::LoginRoute::DriverConnect),
+                      why);
+    FUZZ_CHECK_SAYING(odbc::loginRouteOf(s, [] { return true; }) == odbc::LoginRoute::DriverConnect, why);
 
     const QString connect = QString::fromStdString(s);
     const QString dbparm = grid::dbparmOf(connect);

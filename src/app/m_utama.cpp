@@ -93,10 +93,16 @@ void MUtama::sendToActiveSheet(const char* eventName) {
 
 void MUtama::connectActions() {
     m_file.m_exit->setAction([this] {
-        state_.odbc.SQLDisconnect();
-        state_.odbc.SQLFreeEnv();
+        // The handles go only once every sheet has agreed to close: a table sheet kept open at its
+        // unsaved-changes question still opens, retrieves and saves through them.
+        const auto release = [this] {
+            state_.odbc.SQLDisconnect();
+            state_.odbc.SQLFreeEnv();
+        };
         if (state_.w_utama)
-            state_.w_utama->close();
+            state_.w_utama->closeWith(release);
+        else
+            release();
     });
 
     m_file.m_connect->setAction([this] {

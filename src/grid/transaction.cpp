@@ -18,7 +18,12 @@ namespace {
 constexpr int kLoginTimeoutSeconds = 15;
 // How long a closing transaction waits for a retrieval stuck on a server that stopped answering.
 constexpr std::chrono::seconds kAbandonAfter{2};
+
+// A typed user id or password in the string cannot add or change an attribute (see Connection::login).
+odbc::Result logIn(odbc::Environment& env, odbc::Connection& connection, const QString& connectString) {
+    return connection.login(env, connectString.toStdString(), kLoginTimeoutSeconds);
 }
+}  // namespace
 
 std::optional<QString> connectStringOf(const QString& dbparm) {
     // Found without case in dbparm itself: a lower-cased copy can differ in length (U+0130 becomes two
@@ -164,9 +169,7 @@ int Transaction::Connect() {
         fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
         return -1;
     }
-    connection->setLoginTimeout(kLoginTimeoutSeconds);
-    const odbc::Result r =
-        connection->driverConnect(odbc::withLoginTimeout(connectString->toStdString(), kLoginTimeoutSeconds));
+    const odbc::Result r = logIn(*env_, *connection, *connectString);
     if (!r.ok()) {
         fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()),
              r.diagnostics.empty() ? 0 : r.diagnostics.front().nativeError);

@@ -85,15 +85,15 @@ int OdbcFunctions::SQLConnect(const QString& szdsn, const QString& szuid, const 
     if (!hdbc())
         return record(odbc::Result::noHandle("connection"));
     const std::string dsn = szdsn.toStdString();
-    // The same login as a connection string, so the login timeout reaches every driver (see
-    // withLoginTimeout). Names the driver manager can only find in their one-byte form keep the
-    // plain connect call.
+    // Names the driver manager can only find in their one-byte form keep the plain connect call.
     const bool ascii = std::all_of(dsn.begin(), dsn.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii || dsn.find_first_of(odbc::kDsnSpecials) != std::string::npos)
         return record(dbc_->connect(dsn, szuid.toStdString(), szpwd.toStdString()));
+    // Otherwise as a connection string, so the login timeout reaches every driver (see
+    // withLoginTimeout); a typed value that would need braces is sent on its own instead.
     const std::string connectString = "DSN=" + dsn + ";UID=" + odbc::connectValue(szuid.toStdString()) +
                                       ";PWD=" + odbc::connectValue(szpwd.toStdString()) + ";";
-    return record(dbc_->driverConnect(odbc::withLoginTimeout(connectString, kLoginTimeoutSeconds)));
+    return record(dbc_->login(*env_, connectString, kLoginTimeoutSeconds));
 }
 
 int OdbcFunctions::SQLDisconnect() {

@@ -7,6 +7,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <utility>
+
 #include "layout_units.h"
 #include "menu_binder.h"
 #include "micro_help.h"
@@ -83,6 +85,8 @@ int FrameWindow::OpenSheet(Window* sheet, int menuPosition, Arrangement arrangem
     });
     connect(sheet, &Window::closeRefused, this, [this](bool deferred) {
         closeWhenSheetCloses_ = deferred && (closingSheets_ || closeWhenSheetCloses_);
+        if (!closeWhenSheetCloses_)
+            lastStep_ = nullptr;
     });
     connect(sheet, &QObject::destroyed, this, [this, sheet] { forget(sheet); });
 
@@ -229,11 +233,18 @@ bool FrameWindow::closeSheets() {
     return true;
 }
 
+bool FrameWindow::closeWith(std::function<void()> lastStep) {
+    lastStep_ = std::move(lastStep);
+    return close();
+}
+
 void FrameWindow::closeEvent(QCloseEvent* event) {
     if (!closeSheets()) {
         event->ignore();
         return;
     }
+    if (std::function<void()> last = std::exchange(lastStep_, nullptr))
+        last();
     event->accept();
 }
 

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 #include "layout_units.h"
 #include "window.h"
 
@@ -55,6 +57,10 @@ public:
     virtual void openStep() {}
     // Closes every sheet, last opened first; false when one refused, and then the frame stays open.
     bool closeSheets();
+    // Closes the frame as close() does. lastStep runs once every sheet has closed, just before the
+    // frame goes; a sheet that keeps the frame open for good drops it. A sheet that closes later on
+    // (a retrieval still stopping) keeps it for the close that follows.
+    bool closeWith(std::function<void()> lastStep);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +82,7 @@ private:
     // sheet has closed, and gives up when a sheet refuses for good.
     bool closingSheets_ = false;
     bool closeWhenSheetCloses_ = false;
+    std::function<void()> lastStep_;
     UnitGeometry units_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "app/app_state.h"
 #include "grid/transaction.h"
+#include "odbc/core/connect_string.h"
 #include "odbc/f_sqlerror.h"
 #include "odbc_test_env.h"
 #include "scripted_dialogs.h"
@@ -44,6 +45,9 @@ private:
 struct TimeoutCase {
     const char* label;
     std::vector<std::pair<std::string, std::string>> (*keys)(int port);
+    // A login that needs braces takes another way to the driver; the timeout must hold on it too.
+    const char* uid = "u";
+    const char* pwd = "p";
 };
 
 std::vector<std::pair<std::string, std::string>> postgresKeys(int port) {
@@ -70,7 +74,7 @@ TEST_P(SilentServerLogin, TheCatalogConnectGivesUpWithTheDriversError) {
     ASSERT_GE(state.odbc.SQLAllocConnect(), 0);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_LT(state.odbc.SQLConnect(QString::fromStdString(name), "u", "p"), 0);
+    EXPECT_LT(state.odbc.SQLConnect(QString::fromStdString(name), GetParam().uid, GetParam().pwd), 0);
     EXPECT_LT(clock.elapsed(), kBoundMs);
     f_sqlerror(state, "SQLConnect");
     ASSERT_EQ(dialogs.messageBoxes().size(), 1u);
@@ -85,7 +89,8 @@ TEST_P(SilentServerLogin, TheTransactionObjectGivesUpWithTheDriversError) {
     testenv::ScopedDsn dsn(name, GetParam().keys(server.port()));
     grid::Transaction sqlca;
     sqlca.DBMS = "ODBC";
-    sqlca.DBParm = QString::fromStdString("Connectstring='DSN=" + name + ";UID=u;PWD=p;'");
+    sqlca.DBParm = grid::dbparmOf(QString::fromStdString("DSN=" + name + ";UID=" + odbc::connectValue(GetParam().uid) +
+                                                         ";PWD=" + odbc::connectValue(GetParam().pwd) + ";"));
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(sqlca.Connect(), -1);
@@ -95,7 +100,9 @@ TEST_P(SilentServerLogin, TheTransactionObjectGivesUpWithTheDriversError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SilentServerLogin,
-                         ::testing::Values(TimeoutCase{"PostgreSQL", postgresKeys}, TimeoutCase{"MariaDB", mariaDbKeys}),
+                         ::testing::Values(TimeoutCase{"PostgreSQL", postgresKeys}, TimeoutCase{"MariaDB", mariaDbKeys},
+                                           TimeoutCase{"PostgreSQL_BracedLogin", postgresKeys, "u;Database=x", "p}"},
+                                           TimeoutCase{"MariaDB_BracedLogin", mariaDbKeys, "u;Database=x", "p}"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -177,3 +177,68 @@ TEST(FrameClose, ASheetClosingLaterOnItsOwnDoesNotCloseTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// What closing the frame with a last step (Exit releasing the connection) does with that step, for
+// each answer its one table sheet can give.
+enum class Answer { Agrees, Refuses, StillBusy };
+
+struct LastStepCase {
+    const char* label;
+    Answer answer;
+    int runsAtOnce;
+    // After the sheet would agree: a refusing sheet's frame is closed again by its close box, a busy
+    // sheet closes itself once idle.
+    int runsInTheEnd;
+};
+
+class FrameLastStep : public ::testing::TestWithParam<LastStepCase> {};
+
+TEST_P(FrameLastStep, RunsOnlyOnceEverySheetHasClosed) {
+    runtime::FrameWindow frame;
+    frame.show();
+    QStringList journal;
+    auto* picker = new LoggingSheet("picker", journal);
+    frame.OpenSheet(picker, 2);
+    LoggingSheet* table = nullptr;
+    BusySheet* busy = nullptr;
+    if (GetParam().answer == Answer::StillBusy) {
+        frame.OpenSheet(busy = new BusySheet, 4);
+    } else {
+        table = new LoggingSheet("table", journal);
+        table->refuse = GetParam().answer == Answer::Refuses;
+        frame.OpenSheet(table, 4);
+    }
+    int runs = 0;
+    QStringList sheetsLeft;
+    const bool closed = frame.closeWith([&] {
+        ++runs;
+        for (runtime::Window* sheet : frame.sheets())
+            sheetsLeft << sheet->windowTitle();
+    });
+    EXPECT_EQ(closed, GetParam().answer == Answer::Agrees);
+    EXPECT_EQ(runs, GetParam().runsAtOnce);
+    EXPECT_EQ(frame.sheets().contains(picker), !closed) << "the picker is asked last";
+
+    if (table && table->refuse) {
+        table->refuse = false;
+        EXPECT_TRUE(frame.close());
+    }
+    if (busy) {
+        busy->busy = false;
+        busy->Close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 1000));
+    }
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_EQ(runs, GetParam().runsInTheEnd);
+    EXPECT_TRUE(sheetsLeft.isEmpty()) << sheetsLeft.join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FrameLastStep,
+                         ::testing::Values(LastStepCase{"Agrees", Answer::Agrees, 1, 1},
+                                           LastStepCase{"Refuses", Answer::Refuses, 0, 0},
+                                           LastStepCase{"StillBusy", Answer::StillBusy, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace

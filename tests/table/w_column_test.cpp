@@ -416,3 +416,80 @@ TEST(SheetMends, ARetrievalThatFindsNoRowsCountsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Exit given up at a table sheet's unsaved-changes question leaves the connection as it was: the
+// picker still opens another table, and both sheets retrieve and save.
+class CancelledExit : public ::testing::TestWithParam<DataSourceCase> {
+protected:
+    void TearDown() override {
+        for (const QString& name : made_)
+            runsOn(GetParam(), "DROP TABLE " + name);
+    }
+    // Plain SQL that all three servers take.
+    void make(const QString& name) {
+        made_ << name;
+        for (const QString& sql : {"DROP TABLE IF EXISTS " + name,
+                                   "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, label VARCHAR(40) NOT NULL)",
+                                   "INSERT INTO " + name + " VALUES (1, 'row 1'), (2, 'row 2'), (3, 'row 3')"}) {
+            std::string error;
+            ASSERT_TRUE(runsOn(GetParam(), sql, &error)) << sql.toStdString() << ": " << error;
+        }
+    }
+    static QStringList boxTexts(SheetFixture& f) {
+        QStringList texts;
+        for (const auto& box : f.dialogs().messageBoxes())
+            texts << box.title + ": " + box.text;
+        return texts;
+    }
+    QStringList made_;
+};
+
+TEST_P(CancelledExit, LeavesOpenRetrieveAndSaveWorking) {
+    const QString edited = t("exitedit"), next = t("exitnext");
+    make(edited);
+    make(next);
+    SheetFixture f(GetParam());
+    WColumn* first = f.open(edited);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->dw_1->acceptUserText(1, 2, "kept"));
+
+    f.dialogs().answerMessageBoxes({3});
+    f.menu().m_file.m_exit->Clicked();
+    EXPECT_EQ(boxTexts(f), QStringList{"Table " + edited + ": Unsaved Changes !\n\nSave your changes before exiting ?"});
+    EXPECT_TRUE(f.frame().isVisible());
+    EXPECT_EQ(f.frame().sheets().size(), 2) << "the picker and the sheet stay";
+    EXPECT_TRUE(f.state().SQLCA.connected());
+
+    f.dialogs().clear();
+    WColumn* second = f.open(next);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(f.dialogs().shown().empty()) << boxTexts(f).join("\n").toStdString();
+    EXPECT_EQ(second->il_nrow, 3);
+    f.menu().m_table.m_retrieve->Clicked();
+    SheetFixture::settle(second);
+    EXPECT_EQ(second->dw_1->RowCount(), 3);
+    ASSERT_TRUE(second->dw_1->acceptUserText(2, 2, "saved after exit"));
+    f.menu().m_table.m_save->Clicked();
+    EXPECT_EQ(boxTexts(f), QStringList{"Marvolent: Record Saved !"});
+    EXPECT_EQ(f.query("SELECT label FROM " + next + " WHERE id = 2"), QStringList{"saved after exit"});
+
+    // The sheet that kept Exit from ending still saves its change, and Exit then ends everything.
+    f.dialogs().clear();
+    f.frame().mdiArea()->setActiveSubWindow(first->sheetFrame());
+    f.menu().m_table.m_save->Clicked();
+    EXPECT_EQ(boxTexts(f), QStringList{"Marvolent: Record Saved !"});
+    EXPECT_EQ(f.query("SELECT label FROM " + edited + " WHERE id = 1"), QStringList{"kept"});
+    f.dialogs().clear();
+    f.menu().m_file.m_exit->Clicked();
+    EXPECT_TRUE(f.dialogs().shown().empty()) << boxTexts(f).join("\n").toStdString();
+    EXPECT_FALSE(f.frame().isVisible());
+    EXPECT_FALSE(f.state().SQLCA.connected());
+    EXPECT_FALSE(f.state().odbc.henv());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, CancelledExit, ::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace

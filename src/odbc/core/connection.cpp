@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "odbc/core/connect_string.h"
 #include "odbc/core/environment.h"
 #include "odbc/core/text.h"
 
@@ -102,6 +103,36 @@ Result Connection::driverConnect(std::string_view connectString, std::string* co
         *completed = result.ok() ? toUtf8(std::u16string_view(out.data(), n)) : std::string();
     }
     return result;
+}
+
+Result Connection::login(Environment& env, std::string_view connectString, SQLUINTEGER loginTimeoutSeconds) {
+    if (!valid()) return Result::noHandle("connection");
+    setLoginTimeout(loginTimeoutSeconds);
+    const auto driverKeepsBraces = [&] {
+        const std::optional<std::string> dsn = connectAttribute(connectString, "DSN");
+        return prefersBracedLogin(dsn ? env.driverLibraryOf(*dsn)
+                                      : env.driverLibrary(connectAttribute(connectString, "DRIVER").value_or("")));
+    };
+    switch (loginRouteOf(connectString, driverKeepsBraces)) {
+    case LoginRoute::Connect: {
+        const DataSourceLogin login = *dataSourceLoginOf(connectString);
+        return connect(login.dsn, login.uid, login.pwd);
+    }
+    case LoginRoute::Refused:
+        return Result{SQL_ERROR,
+                      {{"28000", 0,
+                        "The user id or password holds \";\", \"{\" or \"}\", which this driver may not keep "
+                        "as part of the value in a connection string; connect through a data source name with "
+                        "only DSN, UID and PWD."}}};
+    case LoginRoute::Malformed:
+        return Result{SQL_ERROR,
+                      {{"HY000", 0,
+                        "The connection string is not well formed: a value in braces is not closed, or an "
+                        "attribute has no \"=\"."}}};
+    case LoginRoute::DriverConnect:
+        break;
+    }
+    return driverConnect(withLoginTimeout(std::string(connectString), static_cast<int>(loginTimeoutSeconds)));
 }
 
 Result Connection::disconnect() {

@@ -44,6 +44,10 @@ public:
     Result connect(std::string_view dsn, std::string_view uid, std::string_view pwd);
     // Never prompts. When completed is given it receives the driver's completed connection string.
     Result driverConnect(std::string_view connectString, std::string* completed = nullptr);
+    // Logs in with a connection string that may carry a typed user id or password, so that no such
+    // value can add or change an attribute (see loginRouteOf); env is the one this connection lives on,
+    // asked which driver the string names.
+    Result login(Environment& env, std::string_view connectString, SQLUINTEGER loginTimeoutSeconds);
     Result disconnect();
 
     Result setAutocommit(bool on);

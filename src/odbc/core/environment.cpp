@@ -3,6 +3,7 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <utility>
 
@@ -102,6 +103,44 @@ Result Environment::dataSource(SQLUSMALLINT direction, std::string& name, std::s
             direction = SQL_FETCH_NEXT;
             if (!SQL_SUCCEEDED(rc)) return Result::of(rc, SQL_HANDLE_ENV, handle_);
         }
+    }
+}
+
+std::string Environment::driverLibraryOf(std::string_view dsn) {
+    std::string name, driver;
+    // The first of a name listed twice is the user's, which the driver manager takes too.
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; dataSource(direction, name, driver).ok(); direction = SQL_FETCH_NEXT) {
+        if (name == dsn) {
+            const std::string library = driverLibrary(driver);
+            return library.empty() ? driver : library;
+        }
+    }
+    return {};
+}
+
+std::string Environment::driverLibrary(std::string_view driver) {
+    if (handle_ == SQL_NULL_HENV) return {};
+    // Attributes come as "key=value" entries, each ended by a NUL, the list by a second one.
+    std::u16string description(kMaxSmallBuffer, u'\0');
+    std::u16string attributes(kMaxSmallBuffer, u'\0');
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+        SQLSMALLINT descriptionLength = 0, attributesLength = 0;
+        const SQLRETURN rc = SQLDriversW(handle_, direction, sqlText(description), kMaxSmallBuffer, &descriptionLength,
+                                         sqlText(attributes), kMaxSmallBuffer, &attributesLength);
+        if (!SQL_SUCCEEDED(rc)) return {};
+        if (fromDriverManagerText(terminated(description, descriptionLength)) != driver) continue;
+        const std::size_t end = std::min<std::size_t>(std::max<SQLSMALLINT>(attributesLength, 0), attributes.size());
+        for (std::size_t at = 0; at < end;) {
+            std::size_t stop = attributes.find(u'\0', at);
+            if (stop == std::u16string::npos || stop > end) stop = end;
+            const std::string entry = fromDriverManagerText(std::u16string_view(attributes).substr(at, stop - at));
+            const std::string_view key = std::string_view(entry).substr(0, entry.find('='));
+            if (key.size() == 6 && key.size() < entry.size() &&
+                std::equal(key.begin(), key.end(), "driver", [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+                return entry.substr(7);
+            at = stop + 1;
+        }
+        return {};
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <string>
+#include <string_view>
 
 #include "odbc/core/result.h"
 
@@ -30,6 +31,13 @@ public:
     // SQL_FETCH_FIRST_SYSTEM or SQL_FETCH_NEXT; SQL_NO_DATA ends the list. unixODBC lists user DSNs
     // before system ones (a name in both appears twice) and gives the DSN's driver name as description.
     Result dataSource(SQLUSMALLINT direction, std::string& name, std::string& description);
+
+    // The library of the driver a data source uses (as odbcinst.ini gives it, or as odbc.ini does when
+    // it names a library rather than a driver); empty when the data source is not listed. Restarts
+    // the data-source listing.
+    std::string driverLibraryOf(std::string_view dsn);
+    // The library odbcinst.ini gives for a driver name; empty when it lists no such driver.
+    std::string driverLibrary(std::string_view driver);
 
 private:
     SQLHENV handle_ = SQL_NULL_HENV;
