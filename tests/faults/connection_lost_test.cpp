@@ -1,0 +1,114 @@
+// What each driver posts when the server has ended a connection, as the next call finds it: the
+// classifier must take it for a lost connection (so the program connects again), and must not take an
+// ordinary error of a live connection for one (which would drop the user's open work).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "odbc/core/connection.h"
+#include "odbc/core/connection_lost.h"
+#include "odbc/core/environment.h"
+#include "odbc/core/statement.h"
+#include "victim_server.h"
+
+namespace faults {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Ending {
+    SessionEnded,  // pg_terminate_backend, KILL: the server lives on
+    ServerKilled,  // every server process SIGKILLed
+    None,          // the connection lives; the call fails on its own
+};
+
+struct LostCase {
+    const char* label;
+    Dbms dbms;
+    Ending ending;
+    // Run after the ending: a statement, or the commit of the open transaction when empty.
+    const char* call;
+    bool lost;
+};
+
+void PrintTo(const LostCase& c, std::ostream* out) { *out << c.label; }
+
+const LostCase kCases[] = {
+    {"PostgreSQL_TerminatedThenAStatement", Dbms::PostgreSQL, Ending::SessionEnded, "SELECT id FROM t_lost", true},
+    {"PostgreSQL_TerminatedThenTheCommit", Dbms::PostgreSQL, Ending::SessionEnded, "", true},
+    {"PostgreSQL_KilledThenAStatement", Dbms::PostgreSQL, Ending::ServerKilled, "SELECT id FROM t_lost", true},
+    {"PostgreSQL_KilledThenTheCommit", Dbms::PostgreSQL, Ending::ServerKilled, "", true},
+    {"PostgreSQL_ASyntaxError", Dbms::PostgreSQL, Ending::None, "SELEC id FROM t_lost", false},
+    {"PostgreSQL_ADuplicateKey", Dbms::PostgreSQL, Ending::None, "INSERT INTO t_lost VALUES (1)", false},
+    {"PostgreSQL_ANameOfTheConnectionsWords", Dbms::PostgreSQL, Ending::None,
+     "SELECT * FROM \"server closed the connection unexpectedly\"", false},
+    {"MariaDB_KilledSessionThenAStatement", Dbms::MariaDB, Ending::SessionEnded, "SELECT id FROM t_lost", true},
+    {"MariaDB_KilledSessionThenTheCommit", Dbms::MariaDB, Ending::SessionEnded, "", true},
+    {"MariaDB_KilledThenAStatement", Dbms::MariaDB, Ending::ServerKilled, "SELECT id FROM t_lost", true},
+    {"MariaDB_KilledThenTheCommit", Dbms::MariaDB, Ending::ServerKilled, "", true},
+    {"MariaDB_ASyntaxError", Dbms::MariaDB, Ending::None, "SELEC id FROM t_lost", false},
+    {"MariaDB_ADuplicateKey", Dbms::MariaDB, Ending::None, "INSERT INTO t_lost VALUES (1)", false},
+    {"MariaDB_ANameOfTheConnectionsWords", Dbms::MariaDB, Ending::None,
+     "SELECT * FROM `Lost connection to server`", false},
+};
+
+// The server's own number for the session of connection.
+std::string sessionOf(odbc::Connection& connection, Dbms dbms) {
+    odbc::Statement s(connection);
+    const odbc::Result r = s.execDirect(dbms == Dbms::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
+    EXPECT_TRUE(r.ok()) << r.describe();
+    std::optional<std::string> id;
+    if (s.fetch().ok()) s.getText(1, id);
+    s.closeCursor();
+    return id.value_or("");
+}
+
+class ConnectionLost : public ::testing::TestWithParam<LostCase> {};
+
+TEST_P(ConnectionLost, TheDriversReportIsTakenForWhatItIs) {
+    const LostCase& c = GetParam();
+    VictimServer server(c.dbms);
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.exec({"CREATE TABLE t_lost (id INTEGER PRIMARY KEY)", "INSERT INTO t_lost VALUES (1)"}));
+
+    odbc::Environment env;
+    odbc::Connection connection(env);
+    odbc::Result r = connection.driverConnect(server.connectString());
+    ASSERT_TRUE(r.ok()) << r.describe();
+    ASSERT_TRUE(connection.setAutocommit(false).ok());
+    {
+        // Work in the open transaction, so that the commit has something to send.
+        odbc::Statement s(connection);
+        r = s.execDirect("UPDATE t_lost SET id = id WHERE id = 1");
+        ASSERT_TRUE(r.ok()) << r.describe();
+    }
+    if (c.ending == Ending::SessionEnded) {
+        const std::string session = sessionOf(connection, c.dbms);
+        ASSERT_FALSE(session.empty());
+        ASSERT_TRUE(server.exec({c.dbms == Dbms::PostgreSQL ? "SELECT pg_terminate_backend(" + session + ")"
+                                                            : "KILL " + session}));
+        const std::string still = c.dbms == Dbms::PostgreSQL
+                                      ? "SELECT count(*) FROM pg_stat_activity WHERE pid = " + session
+                                      : "SELECT count(*) FROM information_schema.processlist WHERE id = " + session;
+        ASSERT_TRUE(waitFor([&] { return server.query(still) == std::vector<std::string>{"0"}; }, 10s))
+            << "the session did not end";
+    } else if (c.ending == Ending::ServerKilled) {
+        server.kill();
+    }
+    if (*c.call) {
+        odbc::Statement s(connection);
+        r = s.execDirect(c.call);
+    } else {
+        r = connection.commit();
+    }
+    ASSERT_FALSE(r.ok()) << "the call did not fail";
+    EXPECT_EQ(odbc::connectionLost(r), c.lost) << r.describe();
+    connection.rollback();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionLost, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace faults
