@@ -53,17 +53,6 @@ const LostCase kCases[] = {
      "SELECT * FROM `Lost connection to server`", false},
 };
 
-// The server's own number for the session of connection.
-std::string sessionOf(odbc::Connection& connection, Dbms dbms) {
-    odbc::Statement s(connection);
-    const odbc::Result r = s.execDirect(dbms == Dbms::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
-    EXPECT_TRUE(r.ok()) << r.describe();
-    std::optional<std::string> id;
-    if (s.fetch().ok()) s.getText(1, id);
-    s.closeCursor();
-    return id.value_or("");
-}
-
 class ConnectionLost : public ::testing::TestWithParam<LostCase> {};
 
 TEST_P(ConnectionLost, TheDriversReportIsTakenForWhatItIs) {
@@ -84,15 +73,7 @@ TEST_P(ConnectionLost, TheDriversReportIsTakenForWhatItIs) {
         ASSERT_TRUE(r.ok()) << r.describe();
     }
     if (c.ending == Ending::SessionEnded) {
-        const std::string session = sessionOf(connection, c.dbms);
-        ASSERT_FALSE(session.empty());
-        ASSERT_TRUE(server.exec({c.dbms == Dbms::PostgreSQL ? "SELECT pg_terminate_backend(" + session + ")"
-                                                            : "KILL " + session}));
-        const std::string still = c.dbms == Dbms::PostgreSQL
-                                      ? "SELECT count(*) FROM pg_stat_activity WHERE pid = " + session
-                                      : "SELECT count(*) FROM information_schema.processlist WHERE id = " + session;
-        ASSERT_TRUE(waitFor([&] { return server.query(still) == std::vector<std::string>{"0"}; }, 10s))
-            << "the session did not end";
+        ASSERT_TRUE(server.endSession(connection));
     } else if (c.ending == Ending::ServerKilled) {
         server.kill();
     }

@@ -198,6 +198,25 @@ protected:
         EXPECT_TRUE(sheet->ib_modified) << "the sheet still counts the changes as unsaved";
         EXPECT_TRUE(f().menu().m_table.m_save->enabled());
     }
+    // The Save button, as the user presses it; bounded, so a save that hangs fails the test.
+    void save() {
+        Watchdog watchdog(*server, kBound);
+        f().menu().m_table.m_save->Clicked();
+        watchdog.disarm();
+        EXPECT_FALSE(watchdog.fired()) << "the save did not end";
+    }
+    // The save was reported done, and the database, asked on a connection of its own, holds each change
+    // once: the edited values and the new row, no more rows than that.
+    void expectSavedOnce(WColumn* sheet) {
+        EXPECT_EQ(boxTexts(), QStringList{"Marvolent: Record Saved !"});
+        EXPECT_EQ(sheet->dw_1->ModifiedCount(), 0);
+        EXPECT_FALSE(sheet->ib_modified);
+        EXPECT_FALSE(sheet->dw_1->outcomeUnknown());
+        EXPECT_EQ(stored(kChangedIds), kSaved);
+        EXPECT_EQ(count(), std::to_string(kRows + 1));
+        EXPECT_TRUE(f().state().SQLCA.connected());
+        EXPECT_FALSE(f().state().SQLCA.connectionLost());
+    }
     const std::string kChangedIds = "2, 5, " + std::to_string(kRows + 1);
     const std::vector<std::string> kUnchanged{"2|row 2", "5|row 5"};
     const std::vector<std::string> kSaved{"2|mine 2", "5|mine 5", std::to_string(kRows + 1) + "|new row"};
@@ -450,6 +469,93 @@ TEST_P(SheetFault, AChangeMadeMeanwhileFailsTheSaveLosesNothingAndARetryAfterRet
     f().menu().m_table.m_save->Clicked();
     EXPECT_EQ(boxTexts(), QStringList{"Marvolent: Record Saved !"});
     EXPECT_EQ(stored(kChangedIds), kSaved);
+}
+
+// The server ends the program's session (an administrator, a restarted backend) after the edits:
+// the save connects again and writes them, without a word to the user but the usual one.
+TEST_P(SheetFault, SessionEndedBetweenTheEditsAndTheSaveTheSaveConnectsAgainAndWritesEachChangeOnce) {
+    WColumn* sheet = openSheet(server->dsn());
+    ASSERT_NE(sheet, nullptr);
+    makeChanges(sheet);
+    ASSERT_TRUE(server->endSession(*f().state().SQLCA.connection()));
+    save();
+    expectSavedOnce(sheet);
+}
+
+// Found before any row came, the lost connection costs the user nothing: the rows are read again at
+// once. The save after it works too.
+TEST_P(SheetFault, SessionEndedBeforeARetrievalTheRetrievalConnectsAgainAndReadsEveryRow) {
+    WColumn* sheet = openSheet(server->dsn());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(server->endSession(*f().state().SQLCA.connection()));
+    {
+        Watchdog watchdog(*server, kBound);
+        f().menu().m_table.m_retrieve->Clicked();
+        watchdog.disarm();
+        EXPECT_FALSE(watchdog.fired()) << "the retrieval did not end";
+    }
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join("\n").toStdString();
+    EXPECT_EQ(sheet->dw_1->RowCount(), kRows);
+    EXPECT_EQ(sheet->il_nrow, kRows);
+    EXPECT_EQ(f().state().SQLCA.SQLCode, 0);
+    EXPECT_EQ(sheet->dw_1->GetItemString(rowOf(sheet->dw_1, 7), 2), "row 7");
+    makeChanges(sheet);
+    save();
+    expectSavedOnce(sheet);
+}
+
+// A server that is down at the first save and back for the second: the first says why and keeps
+// everything (the picker still will not close over the open sheet), the second writes it all once.
+TEST_P(SheetFault, DownAtTheFirstSaveAndBackForTheSecondTheChangesAreWrittenOnce) {
+    WColumn* sheet = openSheet(server->dsn());
+    ASSERT_NE(sheet, nullptr);
+    makeChanges(sheet);
+    server->kill();
+    save();
+    const QStringList texts = boxTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join("\n").toStdString();
+    EXPECT_TRUE(texts[0].startsWith("Update Error: ")) << texts[0].toStdString();
+    EXPECT_TRUE(saysOneOf(texts[0], sc().lost)) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("Connecting to the server again failed")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("No change was lost")) << texts[0].toStdString();
+    EXPECT_EQ(texts[1], "Marvolent: Could not save data");
+    expectChangesKept(sheet);
+    EXPECT_TRUE(f().state().SQLCA.connectionLost());
+
+    f().dialogs().clear();
+    ASSERT_NE(f().state().w_table, nullptr);
+    EXPECT_FALSE(f().state().w_table->Close());
+    EXPECT_EQ(boxTexts(), QStringList{"Marvolent: There is still a table open\nClose all tables, then try again"});
+    ASSERT_NE(f().state().w_table, nullptr);
+
+    ASSERT_TRUE(server->start());
+    f().dialogs().clear();
+    save();
+    expectSavedOnce(sheet);
+}
+
+// Killed as the COMMIT is sent: the save cannot know whether it was made, so the next one first asks
+// the database which of the kept changes it holds. Here the COMMIT never reached the server, so
+// nothing is held and everything is sent, once; the test holds whether the asking finds nothing or
+// is not there at all.
+TEST_P(SheetFault, KilledAtTheCommitTheNextSaveOnceTheServerIsBackWritesEachChangeOnce) {
+    Relay relay(*server, {"COMMIT", true, Relay::Action::Kill});
+    WColumn* sheet = openSheet(relay.dsn());
+    ASSERT_NE(sheet, nullptr);
+    makeChanges(sheet);
+    save();
+    EXPECT_TRUE(relay.fired());
+    const QStringList texts = boxTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join("\n").toStdString();
+    EXPECT_TRUE(texts[0].startsWith("Commit Error: ")) << texts[0].toStdString();
+    EXPECT_EQ(texts[1], "Marvolent: Could not save data");
+    expectChangesKept(sheet);
+    EXPECT_TRUE(sheet->dw_1->outcomeUnknown()) << "a commit that went unanswered may have been made";
+
+    ASSERT_TRUE(server->start());
+    f().dialogs().clear();
+    save();
+    expectSavedOnce(sheet);
 }
 
 const auto caseName = [](const auto& info) { return info.param.name; };

@@ -14,6 +14,10 @@
 
 #include "odbc_test_env.h"
 
+namespace odbc {
+class Connection;
+}
+
 namespace faults {
 
 enum class Dbms { PostgreSQL, MariaDB };
@@ -59,6 +63,10 @@ public:
     // it cannot run.
     std::vector<std::string> query(const std::string& select) const;
     std::string logTail() const;
+    // The server ends the session of a client's connection (pg_terminate_backend, KILL) as an
+    // administrator or a backend's restart would, and lives on; returns once the session is gone.
+    // The session's number is asked through the connection itself.
+    ::testing::AssertionResult endSession(odbc::Connection& connection) const;
 
 private:
     bool launch();
