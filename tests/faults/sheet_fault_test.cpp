@@ -558,6 +558,28 @@ TEST_P(SheetFault, KilledAtTheCommitTheNextSaveOnceTheServerIsBackWritesEachChan
     expectSavedOnce(sheet);
 }
 
+// The network cut once the server has begun to answer the COMMIT: the commit was made and the
+// program cannot tell. The next save must not write anything a second time; whether it then reports
+// the save done rests on its asking the database first, which has tests of its own.
+TEST_P(SheetFault, CutAsTheCommitIsAnsweredNothingIsWrittenTwice) {
+    Relay relay(*server, {"COMMIT", true, Relay::Action::Cut, 1});
+    WColumn* sheet = openSheet(relay.dsn());
+    ASSERT_NE(sheet, nullptr);
+    makeChanges(sheet);
+    save();
+    EXPECT_TRUE(relay.fired());
+    const QStringList texts = boxTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join("\n").toStdString();
+    EXPECT_TRUE(texts[0].startsWith("Commit Error: ")) << texts[0].toStdString();
+    EXPECT_TRUE(sheet->dw_1->outcomeUnknown());
+    EXPECT_EQ(stored(kChangedIds), kSaved) << "the commit was made";
+
+    f().dialogs().clear();
+    save();
+    EXPECT_EQ(stored(kChangedIds), kSaved);
+    EXPECT_EQ(count(), std::to_string(kRows + 1));
+}
+
 const auto caseName = [](const auto& info) { return info.param.name; };
 INSTANTIATE_TEST_SUITE_P(Servers, SheetFault, ::testing::ValuesIn(serverCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Steps, SaveFault, ::testing::ValuesIn(saveCases()), caseName);

@@ -708,7 +708,7 @@ void Relay::run() {
         fired_ = true;
         if (action == Action::Kill)
             server_.kill();
-        else
+        else if (action == Action::Freeze)
             server_.freeze();
     };
     for (;;) {
@@ -778,6 +778,10 @@ void Relay::run() {
                 if (actNow) {
                     p.answerLeft.reset();
                     act(rule.action);
+                    if (rule.action == Action::Cut) {
+                        closing[i] = true;
+                        continue;
+                    }
                     // Held back: the client sees the answer end where the fault struck.
                     if (rule.action == Action::Freeze) p.heldBack.assign(buffer.data() + pass, static_cast<std::size_t>(n) - pass);
                 }
@@ -805,6 +809,10 @@ void Relay::run() {
                     // The text never reaches the server; its end reaches the client as the
                     // server's sockets close.
                     if (rule.action == Action::Kill) continue;
+                    if (rule.action == Action::Cut) {
+                        closing[i] = true;
+                        continue;
+                    }
                 }
                 if (!sendAll(p.upstream, data.data(), data.size())) closing[i] = true;
             }

@@ -124,7 +124,8 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 // text, before that text reaches the server: a fault at a chosen step of the conversation, every time.
 class Relay {
 public:
-    enum class Action { Kill, Freeze };
+    // Cut ends that client's connection, as a network cut would; the server lives on.
+    enum class Action { Kill, Freeze, Cut };
     struct Rule {
         // Fires on the first client data holding this text (any data when empty) ...
         std::string clientSends;
