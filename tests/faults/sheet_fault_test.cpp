@@ -580,6 +580,27 @@ TEST_P(SheetFault, CutAsTheCommitIsAnsweredNothingIsWrittenTwice) {
     EXPECT_EQ(count(), std::to_string(kRows + 1));
 }
 
+// A server that hung during a retrieval the user cancelled, then restarted by its administrator: the
+// call left behind ends, and the save made after it connects again and writes every change once.
+TEST_P(SheetFault, FrozenThenRestartedTheSaveAfterTheCancelledRetrievalWritesEachChangeOnce) {
+    Relay relay(*server, {"never sent", false, Relay::Action::Kill});
+    WColumn* sheet = openSheet(relay.dsn());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(cancelWhileFrozen(relay, sheet));
+    // A new row: the MariaDB driver kept no row of the cancelled read to edit.
+    const long row = sheet->dw_1->InsertRow(0);
+    edit(sheet, row, 1, QString::number(kRows + 1));
+    edit(sheet, row, 2, "new row");
+    server->kill();
+    ASSERT_TRUE(server->start());
+    f().dialogs().clear();
+    save();
+    EXPECT_EQ(boxTexts(), QStringList{"Marvolent: Record Saved !"});
+    EXPECT_EQ(sheet->dw_1->ModifiedCount(), 0);
+    EXPECT_EQ(stored(std::to_string(kRows + 1)), std::vector<std::string>{std::to_string(kRows + 1) + "|new row"});
+    EXPECT_EQ(count(), std::to_string(kRows + 1));
+}
+
 const auto caseName = [](const auto& info) { return info.param.name; };
 INSTANTIATE_TEST_SUITE_P(Servers, SheetFault, ::testing::ValuesIn(serverCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Steps, SaveFault, ::testing::ValuesIn(saveCases()), caseName);
