@@ -276,6 +276,7 @@ long DataGrid::Retrieve() {
 
     odbc::Result error;
     bool givenUp = false;
+    bool reconnected = false;
     QString reconnectFailed;
     for (bool again = false;; again = true) {
         retriever_ = std::make_unique<Retriever>(*transaction->connection(), *definition_, traits, options_);
@@ -308,6 +309,7 @@ long DataGrid::Retrieve() {
             reconnectFailed = transaction->SQLErrText;
             break;
         }
+        reconnected = true;
         if (again || raised_ > 0 || cancelled_) break;
         traits = transaction->traits();
         readSwitched_ = transaction->beginRead();
@@ -323,7 +325,7 @@ long DataGrid::Retrieve() {
         transaction->succeed();
         errorText_ = QStringLiteral("The server has not answered the cancel; its connection is busy until it does.");
     } else if (!error.ok()) {
-        transaction->report(error);
+        transaction->report(error, !reconnected);
         QString message = QStringLiteral("The rows could not all be retrieved; the %1 rows read before the error are kept.")
                               .arg(raised_);
         if (!reconnectFailed.isEmpty())

@@ -399,12 +399,12 @@ const odbc::IdentifierRules& Transaction::identifierRules() {
     return rules_ ? *rules_ : plain;
 }
 
-void Transaction::report(const odbc::Result& result) {
+void Transaction::report(const odbc::Result& result, bool current) {
     if (result.ok()) {
         succeed();
         return;
     }
-    if (odbc::connectionLost(result))
+    if (current && odbc::connectionLost(result))
         lost_ = true;
     fail(QString::fromStdString(result.sqlstate()), QString::fromStdString(result.message()),
          result.diagnostics.empty() ? 0 : result.diagnostics.front().nativeError);

@@ -106,8 +106,10 @@ public:
     const DriverTraits& traits();
     const odbc::IdentifierRules& identifierRules();
 
-    // Fills SQLCode, SQLDBCode, SQLState and SQLErrText from a call's outcome.
-    void report(const odbc::Result& result);
+    // Fills SQLCode, SQLDBCode, SQLState and SQLErrText from a call's outcome. A failure that found
+    // the connection gone marks it lost, unless it came from a connection since made again (current
+    // false).
+    void report(const odbc::Result& result, bool current = true);
     void succeed();
     void fail(const QString& state, const QString& text, long native = 0);
 

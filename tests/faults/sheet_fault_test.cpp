@@ -601,6 +601,41 @@ TEST_P(SheetFault, FrozenThenRestartedTheSaveAfterTheCancelledRetrievalWritesEac
     EXPECT_EQ(count(), std::to_string(kRows + 1));
 }
 
+// The network cut in the middle of a retrieval, the server running on. Rows already shown stay, with
+// the reason, and the next retrieval works; a driver that had shown none yet (MariaDB's reads the
+// whole result first) reads again at once, and the user sees only the rows.
+TEST_P(SheetFault, CutDuringARetrievalTheNextRetrievalWorks) {
+    Relay relay(*server, {"never sent", false, Relay::Action::Kill});
+    WColumn* sheet = openSheet(relay.dsn());
+    ASSERT_NE(sheet, nullptr);
+    relay.arm({sc().retrievalSends, false, Relay::Action::Cut, sc().answerBytes});
+    auto retrieve = [&] {
+        Watchdog watchdog(*server, kBound);
+        f().menu().m_table.m_retrieve->Clicked();
+        watchdog.disarm();
+        EXPECT_FALSE(watchdog.fired()) << "the retrieval did not end";
+    };
+    retrieve();
+    EXPECT_TRUE(relay.fired());
+    if (sc().rowsArriveAsFetched) {
+        const QStringList texts = boxTexts();
+        ASSERT_EQ(texts.size(), 1) << texts.join("\n").toStdString();
+        EXPECT_TRUE(texts[0].startsWith("Retrieve Error: ")) << texts[0].toStdString();
+        EXPECT_TRUE(saysOneOf(texts[0], sc().lost)) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QString("the %1 rows read before the error are kept").arg(sheet->dw_1->RowCount())))
+            << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains("Connecting to the server again failed")) << texts[0].toStdString();
+        expectRowsUpToTheFault(sheet->dw_1, true);
+        EXPECT_FALSE(f().state().SQLCA.connectionLost()) << "connected again for the next call";
+        f().dialogs().clear();
+        retrieve();
+    }
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join("\n").toStdString();
+    EXPECT_EQ(sheet->dw_1->RowCount(), kRows);
+    EXPECT_EQ(sheet->il_nrow, kRows);
+    EXPECT_EQ(f().state().SQLCA.SQLCode, 0);
+}
+
 const auto caseName = [](const auto& info) { return info.param.name; };
 INSTANTIATE_TEST_SUITE_P(Servers, SheetFault, ::testing::ValuesIn(serverCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Steps, SaveFault, ::testing::ValuesIn(saveCases()), caseName);
