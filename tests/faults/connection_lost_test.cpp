@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "grid/transaction.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/connection_lost.h"
 #include "odbc/core/environment.h"
@@ -89,6 +90,78 @@ TEST_P(ConnectionLost, TheDriversReportIsTakenForWhatItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionLost, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct ReconnectCase {
+    const char* label;
+    Dbms dbms;
+    bool autoCommit;
+};
+
+void PrintTo(const ReconnectCase& c, std::ostream* out) { *out << c.label; }
+
+const ReconnectCase kReconnectCases[] = {
+    {"PostgreSQL", Dbms::PostgreSQL, false},
+    {"PostgreSQL_AutoCommit", Dbms::PostgreSQL, true},
+    {"MariaDB", Dbms::MariaDB, false},
+    {"MariaDB_AutoCommit", Dbms::MariaDB, true},
+};
+
+class TransactionReconnect : public ::testing::TestWithParam<ReconnectCase> {};
+
+// The transaction object found its connection gone: Reconnect makes it again as Connect made it, in
+// the same commit mode; while the server is down it says why and stays lost; it never takes the
+// connection from a retrieval that holds it.
+TEST_P(TransactionReconnect, ConnectsAgainAsBeforeOrSaysWhy) {
+    const ReconnectCase& c = GetParam();
+    VictimServer server(c.dbms);
+    ASSERT_TRUE(server.start());
+    grid::Transaction t;
+    t.DBMS = "ODBC";
+    t.DBParm = grid::dbparmOf(QString::fromStdString(server.connectString()));
+    t.AutoCommit = c.autoCommit;
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    auto run = [&](const std::string& sql) {
+        odbc::Statement s(*t.connection());
+        const odbc::Result r = s.execDirect(sql);
+        t.report(r);
+        return r;
+    };
+
+    ASSERT_TRUE(server.endSession(*t.connection()));
+    EXPECT_FALSE(run("SELECT 1").ok());
+    EXPECT_TRUE(t.connectionLost());
+
+    server.kill();
+    EXPECT_EQ(t.Reconnect(), -1);
+    EXPECT_EQ(t.SQLCode, -1);
+    EXPECT_FALSE(t.SQLErrText.isEmpty());
+    EXPECT_FALSE(t.connected());
+    EXPECT_TRUE(t.connectionLost());
+
+    // Made after the kill: the victim's PostgreSQL, run without fsync, may lose what was written
+    // just before it.
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.exec({"CREATE TABLE t_again (id INTEGER PRIMARY KEY)"}));
+    ASSERT_EQ(t.Reconnect(), 0) << t.SQLErrText.toStdString();
+    EXPECT_TRUE(t.connected());
+    EXPECT_FALSE(t.connectionLost());
+    EXPECT_EQ(t.SQLCode, 0);
+    const odbc::Result r = run("INSERT INTO t_again VALUES (1)");
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(server.query("SELECT count(*) FROM t_again"), std::vector<std::string>{c.autoCommit ? "1" : "0"})
+        << "the commit mode of the connection made again";
+    EXPECT_EQ(t.Rollback(), 0);
+
+    QString why;
+    ASSERT_TRUE(t.acquire(why)) << why.toStdString();
+    EXPECT_EQ(t.Reconnect(), -1) << "a lent connection is not taken";
+    EXPECT_EQ(t.SQLState, "HY010");
+    t.release();
+    EXPECT_TRUE(t.connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, TransactionReconnect, ::testing::ValuesIn(kReconnectCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
