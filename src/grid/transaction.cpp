@@ -249,6 +249,7 @@ int Transaction::Adopt(std::shared_ptr<odbc::Environment> environment, std::uniq
 int Transaction::Disconnect() {
     if (refuseWhenBusy())
         return -1;
+    lost_ = false;  // not to be made again behind the user's back
     if (!connected()) {
         fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return -1;
@@ -261,7 +262,6 @@ int Transaction::Disconnect() {
     rules_.reset();
     traits_.reset();
     pendingChanges_ = false;
-    lost_ = false;
     if (!r.ok()) {
         fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
         return -1;

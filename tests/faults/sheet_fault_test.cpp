@@ -636,6 +636,34 @@ TEST_P(SheetFault, CutDuringARetrievalTheNextRetrievalWorks) {
     EXPECT_EQ(f().state().SQLCA.SQLCode, 0);
 }
 
+// Down at a retrieval, which says why; back once the sheet was closed: the sheet opened next builds
+// its grid and reads every row on a connection made again.
+TEST_P(SheetFault, DownAtARetrievalAndBackTheNextSheetOpensAndReadsEveryRow) {
+    WColumn* sheet = openSheet(server->dsn());
+    ASSERT_NE(sheet, nullptr);
+    server->kill();
+    {
+        Watchdog watchdog(*server, kBound);
+        f().menu().m_table.m_retrieve->Clicked();
+        watchdog.disarm();
+    }
+    const QStringList texts = boxTexts();
+    ASSERT_EQ(texts.size(), 1) << texts.join("\n").toStdString();
+    EXPECT_TRUE(texts[0].startsWith("Retrieve Error: ")) << texts[0].toStdString();
+    EXPECT_TRUE(saysOneOf(texts[0], sc().lost)) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("Connecting to the server again failed")) << texts[0].toStdString();
+    EXPECT_TRUE(f().state().SQLCA.connectionLost());
+    ASSERT_TRUE(sheet->Close());
+
+    ASSERT_TRUE(server->start());
+    f().dialogs().clear();
+    WColumn* again = f().open(kTable);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join("\n").toStdString();
+    EXPECT_EQ(again->dw_1->RowCount(), kRows) << again->dw_1->shownError().toStdString();
+    EXPECT_FALSE(f().state().SQLCA.connectionLost());
+}
+
 const auto caseName = [](const auto& info) { return info.param.name; };
 INSTANTIATE_TEST_SUITE_P(Servers, SheetFault, ::testing::ValuesIn(serverCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Steps, SaveFault, ::testing::ValuesIn(saveCases()), caseName);
