@@ -240,23 +240,20 @@ long DataGrid::Retrieve() {
         return -1;
     }
     AcceptText();
-    // Found gone by an earlier call: connected again first, so this retrieval can work.
-    if (transaction_->connectionLost() && !transaction_->busy() && transaction_->Reconnect() != 0) {
-        const QString why = transaction_->SQLErrText;
-        reportDatabaseError(QStringLiteral("Retrieve Error"),
-                            QStringLiteral("The connection to the server was lost, and connecting again failed:\n%1").arg(why),
-                            nullptr);
-        return -1;
-    }
+    // Found gone by an earlier call: connected again first, so this retrieval can work. When that
+    // fails, the retrieval fails as one whose first call did.
+    QString reconnectFailed;
+    const bool down = transaction_->connectionLost() && !transaction_->busy() && transaction_->Reconnect() != 0;
+    if (down) reconnectFailed = transaction_->SQLErrText;
     DriverTraits traits = transaction_->traits();
     QString why;
-    if (transaction_->busy() || !transaction_->connected()) {
+    if (!down && (transaction_->busy() || !transaction_->connected())) {
         transaction_->acquire(why);
         errorText_ = why;
         return -1;
     }
-    readSwitched_ = transaction_->beginRead();
-    transaction_->acquire(why);
+    readSwitched_ = !down && transaction_->beginRead();
+    if (!down) transaction_->acquire(why);
     retrieving_ = true;
     cancelled_ = false;
     cancelClock_.invalidate();
@@ -277,8 +274,7 @@ long DataGrid::Retrieve() {
     odbc::Result error;
     bool givenUp = false;
     bool reconnected = false;
-    QString reconnectFailed;
-    for (bool again = false;; again = true) {
+    for (bool again = false; !down; again = true) {
         retriever_ = std::make_unique<Retriever>(*transaction->connection(), *definition_, traits, options_);
         QEventLoop loop;
         loop_ = &loop;
@@ -313,7 +309,10 @@ long DataGrid::Retrieve() {
         if (again || raised_ > 0 || cancelled_) break;
         traits = transaction->traits();
         readSwitched_ = transaction->beginRead();
-        if (!transaction->acquire(why)) break;
+        if (!transaction->acquire(why)) {
+            transaction->endRead(readSwitched_);
+            break;
+        }
         error = {};
         pendingRows_ = 0;
         rows_.reset(definition_->columns.size());
@@ -324,13 +323,14 @@ long DataGrid::Retrieve() {
     if (givenUp) {
         transaction->succeed();
         errorText_ = QStringLiteral("The server has not answered the cancel; its connection is busy until it does.");
-    } else if (!error.ok()) {
-        transaction->report(error, !reconnected);
+    } else if (!error.ok() || down) {
+        // Down: the fields already hold why connecting failed.
+        if (!down) transaction->report(error, !reconnected);
         QString message = QStringLiteral("The rows could not all be retrieved; the %1 rows read before the error are kept.")
                               .arg(raised_);
         if (!reconnectFailed.isEmpty())
             message += QStringLiteral("\n\nConnecting to the server again failed:\n%1").arg(reconnectFailed);
-        reportDatabaseError(QStringLiteral("Retrieve Error"), message, &error);
+        reportDatabaseError(QStringLiteral("Retrieve Error"), message, down ? nullptr : &error);
         if (!*alive) return -1;
     } else {
         transaction->succeed();
@@ -339,7 +339,7 @@ long DataGrid::Retrieve() {
     }
     if (currentRow_ > 0) setCurrent(currentRow_, true);
     emit retrieveend(raised_);
-    return error.ok() ? raised_ : -1;
+    return error.ok() && !down ? raised_ : -1;
 }
 
 void DataGrid::drain() {

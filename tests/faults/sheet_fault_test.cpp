@@ -636,23 +636,32 @@ TEST_P(SheetFault, CutDuringARetrievalTheNextRetrievalWorks) {
     EXPECT_EQ(f().state().SQLCA.SQLCode, 0);
 }
 
-// Down at a retrieval, which says why; back once the sheet was closed: the sheet opened next builds
-// its grid and reads every row on a connection made again.
+// Down at a retrieval, which says why, and at the next, which says why connecting failed; back once
+// the sheet was closed: the sheet opened next builds its grid and reads every row on a connection
+// made again.
 TEST_P(SheetFault, DownAtARetrievalAndBackTheNextSheetOpensAndReadsEveryRow) {
     WColumn* sheet = openSheet(server->dsn());
     ASSERT_NE(sheet, nullptr);
     server->kill();
-    {
-        Watchdog watchdog(*server, kBound);
-        f().menu().m_table.m_retrieve->Clicked();
-        watchdog.disarm();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        f().dialogs().clear();
+        {
+            Watchdog watchdog(*server, kBound);
+            f().menu().m_table.m_retrieve->Clicked();
+            watchdog.disarm();
+        }
+        const QStringList texts = boxTexts();
+        ASSERT_EQ(texts.size(), 1) << attempt << ": " << texts.join("\n").toStdString();
+        EXPECT_TRUE(texts[0].startsWith("Retrieve Error: ")) << texts[0].toStdString();
+        if (attempt == 1) {
+            EXPECT_TRUE(saysOneOf(texts[0], sc().lost)) << texts[0].toStdString();
+        }
+        EXPECT_TRUE(texts[0].contains("Connecting to the server again failed")) << texts[0].toStdString();
+        EXPECT_TRUE(f().state().SQLCA.connectionLost());
+        EXPECT_EQ(f().state().SQLCA.SQLCode, -1);
+        EXPECT_EQ(f().menu().m_table.m_retrieve->toolbaritemtext(), "Retrieve Rows") << attempt;
+        EXPECT_EQ(sheet->il_nrow, 0);
     }
-    const QStringList texts = boxTexts();
-    ASSERT_EQ(texts.size(), 1) << texts.join("\n").toStdString();
-    EXPECT_TRUE(texts[0].startsWith("Retrieve Error: ")) << texts[0].toStdString();
-    EXPECT_TRUE(saysOneOf(texts[0], sc().lost)) << texts[0].toStdString();
-    EXPECT_TRUE(texts[0].contains("Connecting to the server again failed")) << texts[0].toStdString();
-    EXPECT_TRUE(f().state().SQLCA.connectionLost());
     ASSERT_TRUE(sheet->Close());
 
     ASSERT_TRUE(server->start());
