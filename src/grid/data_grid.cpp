@@ -12,6 +12,7 @@
 #include "grid/transaction.h"
 #include "grid/updater.h"
 #include "odbc/core/connection.h"
+#include "odbc/core/connection_lost.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
 
@@ -239,21 +240,28 @@ long DataGrid::Retrieve() {
         return -1;
     }
     AcceptText();
-    const DriverTraits traits = transaction_->traits();
+    // Found gone by an earlier call: connected again first, so this retrieval can work. When that
+    // fails, the retrieval fails as one whose first call did.
+    QString reconnectFailed;
+    const bool down = transaction_->connectionLost() && !transaction_->busy() && transaction_->Reconnect() != 0;
+    if (down) reconnectFailed = transaction_->SQLErrText;
+    DriverTraits traits = transaction_->traits();
     QString why;
-    if (transaction_->busy() || !transaction_->connected()) {
+    if (!down && (transaction_->busy() || !transaction_->connected())) {
         transaction_->acquire(why);
         errorText_ = why;
         return -1;
     }
-    readSwitched_ = transaction_->beginRead();
-    transaction_->acquire(why);
+    readSwitched_ = !down && transaction_->beginRead();
+    if (!down) transaction_->acquire(why);
     retrieving_ = true;
     cancelled_ = false;
     cancelClock_.invalidate();
     pendingRows_ = 0;
     raised_ = 0;
     rows_.reset(definition_->columns.size());
+    outcomeUnknown_ = false;
+    foundHeld_.clear();
     model_->resetTo(0);
     currentRow_ = 0;
     showRows();
@@ -263,43 +271,66 @@ long DataGrid::Retrieve() {
     emit retrievestart();
     if (!*alive) return -1;
 
-    retriever_ = std::make_unique<Retriever>(*transaction->connection(), *definition_, traits, options_);
-    QEventLoop loop;
-    loop_ = &loop;
-    retriever_->start([this] {
-        if (!drainPosted_.exchange(true)) QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
-    });
-    loop.exec();
-    if (!*alive) return -1;
-    loop_ = nullptr;
-    stallTimer_.stop();
     odbc::Result error;
-    const bool givenUp = !retriever_->ended();
-    if (givenUp) {
-        // Still lent to the worker: released, and the read ended, once its call returns.
-        transaction->keepUntilEnded(std::move(retriever_), readSwitched_);
-    } else {
+    bool givenUp = false;
+    bool reconnected = false;
+    for (bool again = false; !down; again = true) {
+        retriever_ = std::make_unique<Retriever>(*transaction->connection(), *definition_, traits, options_);
+        QEventLoop loop;
+        loop_ = &loop;
+        retriever_->start([this] {
+            if (!drainPosted_.exchange(true)) QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        });
+        loop.exec();
+        if (!*alive) return -1;
+        loop_ = nullptr;
+        stallTimer_.stop();
+        givenUp = !retriever_->ended();
+        if (givenUp) {
+            // Still lent to the worker: released, and the read ended, once its call returns.
+            transaction->keepUntilEnded(std::move(retriever_), readSwitched_);
+            break;
+        }
         retriever_->join();
         error = retriever_->error();
         retriever_.reset();
+        transaction->release();
+        transaction->endRead(readSwitched_);
+        transaction->endReadTransaction();
+        if (error.ok() || !odbc::connectionLost(error)) break;
+        // The server ended the session: connected again, so the next call works. When no row had
+        // been raised yet nothing was shown, and the read is made again once; rows already shown
+        // stay as they are, with the error.
+        if (transaction->Reconnect() != 0) {
+            reconnectFailed = transaction->SQLErrText;
+            break;
+        }
+        reconnected = true;
+        if (again || raised_ > 0 || cancelled_) break;
+        traits = transaction->traits();
+        readSwitched_ = transaction->beginRead();
+        if (!transaction->acquire(why)) {
+            transaction->endRead(readSwitched_);
+            break;
+        }
+        error = {};
+        pendingRows_ = 0;
+        rows_.reset(definition_->columns.size());
     }
     retrieving_ = false;
     rows_.store().truncate(static_cast<std::size_t>(raised_));
     syncModel();
-    if (!givenUp) {
-        transaction->release();
-        transaction->endRead(readSwitched_);
-        transaction->endReadTransaction();
-    }
     if (givenUp) {
         transaction->succeed();
         errorText_ = QStringLiteral("The server has not answered the cancel; its connection is busy until it does.");
-    } else if (!error.ok()) {
-        transaction->report(error);
-        reportDatabaseError(QStringLiteral("Retrieve Error"),
-                            QStringLiteral("The rows could not all be retrieved; the %1 rows read before the error are kept.")
-                                .arg(raised_),
-                            &error);
+    } else if (!error.ok() || down) {
+        // Down: the fields already hold why connecting failed.
+        if (!down) transaction->report(error, !reconnected);
+        QString message = QStringLiteral("The rows could not all be retrieved; the %1 rows read before the error are kept.")
+                              .arg(raised_);
+        if (!reconnectFailed.isEmpty())
+            message += QStringLiteral("\n\nConnecting to the server again failed:\n%1").arg(reconnectFailed);
+        reportDatabaseError(QStringLiteral("Retrieve Error"), message, down ? nullptr : &error);
         if (!*alive) return -1;
     } else {
         transaction->succeed();
@@ -308,7 +339,7 @@ long DataGrid::Retrieve() {
     }
     if (currentRow_ > 0) setCurrent(currentRow_, true);
     emit retrieveend(raised_);
-    return error.ok() ? raised_ : -1;
+    return error.ok() && !down ? raised_ : -1;
 }
 
 void DataGrid::drain() {
@@ -497,37 +528,70 @@ int DataGrid::Update(bool resetFlags) {
         errorText_ = QStringLiteral("The grid has no transaction object: call SetTransObject first.");
         return -1;
     }
-    const odbc::IdentifierRules& rules = transaction_->identifierRules();
-    QString why;
-    if (!transaction_->acquire(why)) {
-        reportDatabaseError(QStringLiteral("Update Error"), why, nullptr);
+    const QString keptNote = QStringLiteral("\n\nNo change was lost: they are all still in the grid and the next save "
+                                            "sends them again.");
+    foundHeld_.clear();
+    // Found gone by an earlier call: connected again before anything is sent.
+    if (transaction_->connectionLost() && !transaction_->busy() && transaction_->Reconnect() != 0) {
+        const QString message =
+            QStringLiteral("The connection to the server was lost, and connecting again failed:\n%1").arg(transaction_->SQLErrText);
+        reportDatabaseError(QStringLiteral("Update Error"), message + keptNote, nullptr);
+        errorText_ = message;
         return -1;
     }
-    const UpdateOutcome outcome = writeChanges(*transaction_->connection(), rules, *definition_, rows_,
-                                               static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)));
-    transaction_->release();
-    if (outcome.statements > 0) transaction_->noteChanges();
+    UpdateOutcome outcome;
+    if (!writeKept(outcome)) return -1;
+    if (!outcome.ok && outcome.connectionLost) {
+        // The server ended the session and took back its open transaction with it, so all is sent
+        // again, once. In auto-commit each statement that ran was committed on its own: those rows
+        // are asked about first.
+        if (transaction_->AutoCommit && outcome.statements > 0) outcomeUnknown_ = true;
+        transaction_->Rollback();
+        if (transaction_->Reconnect() != 0) {
+            const QString message = outcome.message + QStringLiteral("\n\nConnecting to the server again failed:\n%1")
+                                                          .arg(transaction_->SQLErrText);
+            reportDatabaseError(QStringLiteral("Update Error"), message + keptNote, nullptr);
+            errorText_ = message;
+            return -1;
+        }
+        if (!writeKept(outcome)) return -1;
+    }
     if (!outcome.ok) {
         if (!outcome.error.ok())
             transaction_->report(outcome.error);
         else
             transaction_->fail(QString(), outcome.message);
-        reportDatabaseError(QStringLiteral("Update Error"),
-                            outcome.message + QStringLiteral("\n\nNo change was lost: they are all still in the grid "
-                                                             "and the next save sends them again."),
-                            nullptr);
+        reportDatabaseError(QStringLiteral("Update Error"), outcome.message + keptNote, nullptr);
         errorText_ = outcome.message;
         return -1;
     }
+    foundHeld_ = outcome.found;
     if (resetFlags) ResetUpdate();
     transaction_->succeed();
     errorText_.clear();
     return 1;
 }
 
+bool DataGrid::writeKept(UpdateOutcome& outcome) {
+    // Asked for before the loan, and anew each time: a reconnect drops what was learnt of the last
+    // connection.
+    const odbc::IdentifierRules& rules = transaction_->identifierRules();
+    QString why;
+    if (!transaction_->acquire(why)) {
+        reportDatabaseError(QStringLiteral("Update Error"), why, nullptr);
+        return false;
+    }
+    outcome = writeChanges(*transaction_->connection(), rules, *definition_, rows_,
+                           static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)), outcomeUnknown_);
+    transaction_->release();
+    if (outcome.statements > 0) transaction_->noteChanges();
+    return true;
+}
+
 int DataGrid::ResetUpdate() {
     if (refuseWhileRetrieving("ResetUpdate")) return -1;
     rows_.acceptSaved();
+    outcomeUnknown_ = false;
     model_->everythingChanged();
     return 1;
 }

@@ -32,6 +32,7 @@ namespace grid {
 
 class Transaction;
 class GridModel;
+struct UpdateOutcome;
 class FormView;
 class GridView;
 class PageLayout;
@@ -79,8 +80,20 @@ public:
     // every change stays in the buffers for the next Update. With resetFlags false the buffers still
     // count the changes as unsaved after a success, until ResetUpdate: for a caller whose commit may
     // yet fail.
+    //
+    // A connection the server ended (found before the save or by one of its statements) is made again
+    // and everything is sent once more in the new transaction; when connecting fails, the box says why
+    // and every change stays.
     int Update(bool resetFlags = true);
     int ResetUpdate();
+    // The commit of a save was sent and its answer never came: the database may hold the changes
+    // already. The next Update first finds out which it holds and sends only the others. ResetUpdate
+    // and Retrieve end it, as the changes are then no longer kept.
+    void setOutcomeUnknown() { outcomeUnknown_ = true; }
+    bool outcomeUnknown() const { return outcomeUnknown_; }
+    // What the last Update found the database to hold already of the kept changes, for the user;
+    // empty when it held none or nothing was asked.
+    const QString& foundHeld() const { return foundHeld_; }
     // Commits what an open editor holds, as leaving the field would.
     int AcceptText();
 
@@ -156,6 +169,9 @@ private:
     void buildView();
     void syncModel();
     void reportDatabaseError(const QString& title, const QString& text, const odbc::Result* error);
+    // One pass of writeChanges over the kept changes, the connection lent for it; false, with the
+    // box shown, when it could not be lent.
+    bool writeKept(UpdateOutcome& outcome);
     void setCurrent(long row, bool scroll);
     bool refuseWhileRetrieving(const char* what);
     void viewClicked(long row);
@@ -175,6 +191,8 @@ private:
     std::optional<GridDefinition> definition_;
     RowBuffer rows_;
     std::vector<SortKey> sortKeys_;
+    bool outcomeUnknown_ = false;
+    QString foundHeld_;
     QString errorText_;
     long currentRow_ = 0;
     int currentColumn_ = 1;

@@ -84,6 +84,8 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
     QString why;
     if (!parseStyle(style, d, why)) return refuse(why);
     if (select.trimmed().isEmpty()) return refuse(QStringLiteral("There is no SELECT statement to build the grid from."));
+    if (lost_ && !busy() && Reconnect() != 0)
+        return refuse(QStringLiteral("The connection to the server was lost, and connecting again failed: %1").arg(SQLErrText));
     if (!connected()) {
         fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return refuse(QStringLiteral("The transaction object is not connected: connect it before building a grid."));

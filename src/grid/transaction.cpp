@@ -9,6 +9,7 @@
 #include "grid/retriever.h"
 #include "odbc/core/connect_string.h"
 #include "odbc/core/connection.h"
+#include "odbc/core/connection_lost.h"
 #include "odbc/core/environment.h"
 #include "odbc/core/identifier_rules.h"
 
@@ -91,35 +92,45 @@ QString dbparmOf(const QString& connectString) {
 Transaction::Transaction() = default;
 
 Transaction::~Transaction() {
-    if (kept_ && !kept_->ended()) {
-        kept_->interrupt();
-        const auto giveUp = std::chrono::steady_clock::now() + kAbandonAfter;
-        while (!kept_->ended() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!kept_->ended()) {
-            // A server that answers neither the call nor its cancel must not keep the program from
-            // closing: the worker and the connection it is inside are left as they are, for good.
-            struct Abandoned {
-                std::unique_ptr<Retriever> worker;
-                std::unique_ptr<odbc::IdentifierRules> rules;
-                std::unique_ptr<odbc::Connection> connection;
-                std::shared_ptr<odbc::Environment> env;
-            };
-            // Held from a static that is never destroyed: no exit-time destructor may pull the
-            // connection from under the worker, and a leak checker sees them as still in use.
-            static auto* abandoned = new std::vector<std::unique_ptr<Abandoned>>;
-            static std::mutex guard;
-            std::lock_guard lock(guard);
-            abandoned->push_back(std::make_unique<Abandoned>(
-                Abandoned{std::move(kept_), std::move(rules_), std::move(connection_), std::move(env_)}));
-            return;
-        }
+    if (kept_ && !stopKeptRetrieval()) {
+        // A server that answers neither the call nor its cancel must not keep the program from
+        // closing.
+        abandonKeptRetrieval();
+        return;
     }
     // The kept worker still uses the connection: it must end before the connection goes.
     endKeptRetrieval(true);
     rules_.reset();
     connection_.reset();
     env_.reset();
+}
+
+bool Transaction::stopKeptRetrieval() {
+    if (!kept_ || kept_->ended())
+        return true;
+    kept_->interrupt();
+    const auto giveUp = std::chrono::steady_clock::now() + kAbandonAfter;
+    while (!kept_->ended() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return kept_->ended();
+}
+
+void Transaction::abandonKeptRetrieval() {
+    struct Abandoned {
+        std::unique_ptr<Retriever> worker;
+        std::unique_ptr<odbc::IdentifierRules> rules;
+        std::unique_ptr<odbc::Connection> connection;
+        std::shared_ptr<odbc::Environment> env;
+    };
+    // Held from a static that is never destroyed: no exit-time destructor may pull the connection
+    // from under the worker, and a leak checker sees them as still in use.
+    static auto* abandoned = new std::vector<std::unique_ptr<Abandoned>>;
+    static std::mutex guard;
+    std::lock_guard lock(guard);
+    abandoned->push_back(std::make_unique<Abandoned>(
+        Abandoned{std::move(kept_), std::move(rules_), std::move(connection_), std::move(env_)}));
+    traits_.reset();
+    busy_ = false;
 }
 
 bool Transaction::connected() const { return connection_ && connection_->connected(); }
@@ -188,8 +199,28 @@ int Transaction::Connect() {
     return 0;
 }
 
+int Transaction::Reconnect() {
+    if (kept_ && !stopKeptRetrieval())
+        abandonKeptRetrieval();
+    if (refuseWhenBusy())
+        return -1;
+    if (connection_) {
+        // Rolled back first: a connection that is not gone after all would refuse to disconnect with
+        // a transaction open.
+        connection_->rollback();
+        connection_.reset();
+    }
+    rules_.reset();
+    traits_.reset();
+    env_.reset();
+    pendingChanges_ = false;
+    lost_ = true;
+    return Connect();
+}
+
 void Transaction::takeConnection(std::unique_ptr<odbc::Connection> connection) {
     connection_ = std::move(connection);
+    lost_ = false;
     // What was learnt of the last connection's driver does not carry over.
     rules_.reset();
     traits_.reset();
@@ -221,6 +252,7 @@ int Transaction::Adopt(std::shared_ptr<odbc::Environment> environment, std::uniq
 int Transaction::Disconnect() {
     if (refuseWhenBusy())
         return -1;
+    lost_ = false;  // not to be made again behind the user's back
     if (!connected()) {
         fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return -1;
@@ -370,11 +402,13 @@ const odbc::IdentifierRules& Transaction::identifierRules() {
     return rules_ ? *rules_ : plain;
 }
 
-void Transaction::report(const odbc::Result& result) {
+void Transaction::report(const odbc::Result& result, bool current) {
     if (result.ok()) {
         succeed();
         return;
     }
+    if (current && odbc::connectionLost(result))
+        lost_ = true;
     fail(QString::fromStdString(result.sqlstate()), QString::fromStdString(result.message()),
          result.diagnostics.empty() ? 0 : result.diagnostics.front().nativeError);
 }

@@ -60,6 +60,14 @@ public:
     QString SQLErrText;
 
     int Connect();
+    // Drops a connection the server ended and connects again through Connect, with the same DBMS,
+    // DBParm and AutoCommit. Work the old connection held uncommitted went with it. A retrieval still
+    // inside a driver call on the old connection is interrupted, and left with it when the call does
+    // not end. 0 on success; otherwise the SQL fields say why and connectionLost() stays true.
+    int Reconnect();
+    // A call found the connection gone (see odbc::connectionLost), or connecting again failed, and no
+    // connect has succeeded since.
+    bool connectionLost() const { return lost_; }
     // Takes over a live connection to the same data source with the same login, as Connect would make
     // it, so a login just proved need not be made twice. 0 on success.
     int Adopt(std::shared_ptr<odbc::Environment> environment, std::unique_ptr<odbc::Connection> connection);
@@ -98,8 +106,10 @@ public:
     const DriverTraits& traits();
     const odbc::IdentifierRules& identifierRules();
 
-    // Fills SQLCode, SQLDBCode, SQLState and SQLErrText from a call's outcome.
-    void report(const odbc::Result& result);
+    // Fills SQLCode, SQLDBCode, SQLState and SQLErrText from a call's outcome. A failure that found
+    // the connection gone marks it lost, unless it came from a connection since made again (current
+    // false).
+    void report(const odbc::Result& result, bool current = true);
     void succeed();
     void fail(const QString& state, const QString& text, long native = 0);
 
@@ -108,6 +118,10 @@ private:
     void takeConnection(std::unique_ptr<odbc::Connection> connection);
     bool refuseWhenBusy();
     void endKeptRetrieval(bool wait);
+    // Interrupts a kept retrieval and waits a while for its call to return; false when it did not.
+    bool stopKeptRetrieval();
+    // Leaves the kept retrieval with the connection it is inside, for good.
+    void abandonKeptRetrieval();
 
     std::shared_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> connection_;
@@ -117,6 +131,7 @@ private:
     std::unique_ptr<Retriever> kept_;
     bool keptSwitched_ = false;
     bool pendingChanges_ = false;
+    bool lost_ = false;
     QString lastSyntaxError_;
 };
 

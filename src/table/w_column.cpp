@@ -221,9 +221,18 @@ bool WColumn::ue_save() {
     if (saved && state_.SQLCA.Commit() != 0) {
         saved = false;
         state_.dialogs.messageBox({QStringLiteral("Commit Error"), state_.SQLCA.SQLErrText, runtime::MessageIcon::StopSign});
+        if (state_.SQLCA.connectionLost()) {
+            // The commit went out and no answer came back: it may have been made. The next save asks
+            // the database before it sends anything, on a connection made again now or then.
+            dw_1->setOutcomeUnknown();
+            state_.SQLCA.Reconnect();
+        }
     }
     if (saved) {
+        const QString found = dw_1->foundHeld();
         dw_1->ResetUpdate();
+        if (!found.isEmpty())
+            state_.dialogs.messageBox({QStringLiteral("Marvolent"), found});
         state_.dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Record Saved !")});
     } else {
         state_.SQLCA.Rollback();

@@ -198,6 +198,25 @@ protected:
         EXPECT_TRUE(sheet->ib_modified) << "the sheet still counts the changes as unsaved";
         EXPECT_TRUE(f().menu().m_table.m_save->enabled());
     }
+    // The Save button, as the user presses it; bounded, so a save that hangs fails the test.
+    void save() {
+        Watchdog watchdog(*server, kBound);
+        f().menu().m_table.m_save->Clicked();
+        watchdog.disarm();
+        EXPECT_FALSE(watchdog.fired()) << "the save did not end";
+    }
+    // The save was reported done, and the database, asked on a connection of its own, holds each change
+    // once: the edited values and the new row, no more rows than that.
+    void expectSavedOnce(WColumn* sheet) {
+        EXPECT_EQ(boxTexts(), QStringList{"Marvolent: Record Saved !"});
+        EXPECT_EQ(sheet->dw_1->ModifiedCount(), 0);
+        EXPECT_FALSE(sheet->ib_modified);
+        EXPECT_FALSE(sheet->dw_1->outcomeUnknown());
+        EXPECT_EQ(stored(kChangedIds), kSaved);
+        EXPECT_EQ(count(), std::to_string(kRows + 1));
+        EXPECT_TRUE(f().state().SQLCA.connected());
+        EXPECT_FALSE(f().state().SQLCA.connectionLost());
+    }
     const std::string kChangedIds = "2, 5, " + std::to_string(kRows + 1);
     const std::vector<std::string> kUnchanged{"2|row 2", "5|row 5"};
     const std::vector<std::string> kSaved{"2|mine 2", "5|mine 5", std::to_string(kRows + 1) + "|new row"};
@@ -450,6 +469,208 @@ TEST_P(SheetFault, AChangeMadeMeanwhileFailsTheSaveLosesNothingAndARetryAfterRet
     f().menu().m_table.m_save->Clicked();
     EXPECT_EQ(boxTexts(), QStringList{"Marvolent: Record Saved !"});
     EXPECT_EQ(stored(kChangedIds), kSaved);
+}
+
+// The server ends the program's session (an administrator, a restarted backend) after the edits:
+// the save connects again and writes them, without a word to the user but the usual one.
+TEST_P(SheetFault, SessionEndedBetweenTheEditsAndTheSaveTheSaveConnectsAgainAndWritesEachChangeOnce) {
+    WColumn* sheet = openSheet(server->dsn());
+    ASSERT_NE(sheet, nullptr);
+    makeChanges(sheet);
+    ASSERT_TRUE(server->endSession(*f().state().SQLCA.connection()));
+    save();
+    expectSavedOnce(sheet);
+}
+
+// Found before any row came, the lost connection costs the user nothing: the rows are read again at
+// once. The save after it works too.
+TEST_P(SheetFault, SessionEndedBeforeARetrievalTheRetrievalConnectsAgainAndReadsEveryRow) {
+    WColumn* sheet = openSheet(server->dsn());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(server->endSession(*f().state().SQLCA.connection()));
+    {
+        Watchdog watchdog(*server, kBound);
+        f().menu().m_table.m_retrieve->Clicked();
+        watchdog.disarm();
+        EXPECT_FALSE(watchdog.fired()) << "the retrieval did not end";
+    }
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join("\n").toStdString();
+    EXPECT_EQ(sheet->dw_1->RowCount(), kRows);
+    EXPECT_EQ(sheet->il_nrow, kRows);
+    EXPECT_EQ(f().state().SQLCA.SQLCode, 0);
+    EXPECT_EQ(sheet->dw_1->GetItemString(rowOf(sheet->dw_1, 7), 2), "row 7");
+    makeChanges(sheet);
+    save();
+    expectSavedOnce(sheet);
+}
+
+// A server that is down at the first save and back for the second: the first says why and keeps
+// everything (the picker still will not close over the open sheet), the second writes it all once.
+TEST_P(SheetFault, DownAtTheFirstSaveAndBackForTheSecondTheChangesAreWrittenOnce) {
+    WColumn* sheet = openSheet(server->dsn());
+    ASSERT_NE(sheet, nullptr);
+    makeChanges(sheet);
+    server->kill();
+    save();
+    const QStringList texts = boxTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join("\n").toStdString();
+    EXPECT_TRUE(texts[0].startsWith("Update Error: ")) << texts[0].toStdString();
+    EXPECT_TRUE(saysOneOf(texts[0], sc().lost)) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("Connecting to the server again failed")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("No change was lost")) << texts[0].toStdString();
+    EXPECT_EQ(texts[1], "Marvolent: Could not save data");
+    expectChangesKept(sheet);
+    EXPECT_TRUE(f().state().SQLCA.connectionLost());
+
+    f().dialogs().clear();
+    ASSERT_NE(f().state().w_table, nullptr);
+    EXPECT_FALSE(f().state().w_table->Close());
+    EXPECT_EQ(boxTexts(), QStringList{"Marvolent: There is still a table open\nClose all tables, then try again"});
+    ASSERT_NE(f().state().w_table, nullptr);
+
+    ASSERT_TRUE(server->start());
+    f().dialogs().clear();
+    save();
+    expectSavedOnce(sheet);
+}
+
+// Killed as the COMMIT is sent: the save cannot know whether it was made, so the next one first asks
+// the database which of the kept changes it holds. Here the COMMIT never reached the server, so
+// nothing is held and everything is sent, once; the test holds whether the asking finds nothing or
+// is not there at all.
+TEST_P(SheetFault, KilledAtTheCommitTheNextSaveOnceTheServerIsBackWritesEachChangeOnce) {
+    Relay relay(*server, {"COMMIT", true, Relay::Action::Kill});
+    WColumn* sheet = openSheet(relay.dsn());
+    ASSERT_NE(sheet, nullptr);
+    makeChanges(sheet);
+    save();
+    EXPECT_TRUE(relay.fired());
+    const QStringList texts = boxTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join("\n").toStdString();
+    EXPECT_TRUE(texts[0].startsWith("Commit Error: ")) << texts[0].toStdString();
+    EXPECT_EQ(texts[1], "Marvolent: Could not save data");
+    expectChangesKept(sheet);
+    EXPECT_TRUE(sheet->dw_1->outcomeUnknown()) << "a commit that went unanswered may have been made";
+
+    ASSERT_TRUE(server->start());
+    f().dialogs().clear();
+    save();
+    expectSavedOnce(sheet);
+}
+
+// The network cut once the server has begun to answer the COMMIT: the commit was made and the
+// program cannot tell. The next save must not write anything a second time; whether it then reports
+// the save done rests on its asking the database first, which has tests of its own.
+TEST_P(SheetFault, CutAsTheCommitIsAnsweredNothingIsWrittenTwice) {
+    Relay relay(*server, {"COMMIT", true, Relay::Action::Cut, 1});
+    WColumn* sheet = openSheet(relay.dsn());
+    ASSERT_NE(sheet, nullptr);
+    makeChanges(sheet);
+    save();
+    EXPECT_TRUE(relay.fired());
+    const QStringList texts = boxTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join("\n").toStdString();
+    EXPECT_TRUE(texts[0].startsWith("Commit Error: ")) << texts[0].toStdString();
+    EXPECT_TRUE(sheet->dw_1->outcomeUnknown());
+    EXPECT_EQ(stored(kChangedIds), kSaved) << "the commit was made";
+
+    f().dialogs().clear();
+    save();
+    EXPECT_EQ(stored(kChangedIds), kSaved);
+    EXPECT_EQ(count(), std::to_string(kRows + 1));
+}
+
+// A server that hung during a retrieval the user cancelled, then restarted by its administrator: the
+// call left behind ends, and the save made after it connects again and writes every change once.
+TEST_P(SheetFault, FrozenThenRestartedTheSaveAfterTheCancelledRetrievalWritesEachChangeOnce) {
+    Relay relay(*server, {"never sent", false, Relay::Action::Kill});
+    WColumn* sheet = openSheet(relay.dsn());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(cancelWhileFrozen(relay, sheet));
+    // A new row: the MariaDB driver kept no row of the cancelled read to edit.
+    const long row = sheet->dw_1->InsertRow(0);
+    edit(sheet, row, 1, QString::number(kRows + 1));
+    edit(sheet, row, 2, "new row");
+    server->kill();
+    ASSERT_TRUE(server->start());
+    f().dialogs().clear();
+    save();
+    EXPECT_EQ(boxTexts(), QStringList{"Marvolent: Record Saved !"});
+    EXPECT_EQ(sheet->dw_1->ModifiedCount(), 0);
+    EXPECT_EQ(stored(std::to_string(kRows + 1)), std::vector<std::string>{std::to_string(kRows + 1) + "|new row"});
+    EXPECT_EQ(count(), std::to_string(kRows + 1));
+}
+
+// The network cut in the middle of a retrieval, the server running on. Rows already shown stay, with
+// the reason, and the next retrieval works; a driver that had shown none yet (MariaDB's reads the
+// whole result first) reads again at once, and the user sees only the rows.
+TEST_P(SheetFault, CutDuringARetrievalTheNextRetrievalWorks) {
+    Relay relay(*server, {"never sent", false, Relay::Action::Kill});
+    WColumn* sheet = openSheet(relay.dsn());
+    ASSERT_NE(sheet, nullptr);
+    relay.arm({sc().retrievalSends, false, Relay::Action::Cut, sc().answerBytes});
+    auto retrieve = [&] {
+        Watchdog watchdog(*server, kBound);
+        f().menu().m_table.m_retrieve->Clicked();
+        watchdog.disarm();
+        EXPECT_FALSE(watchdog.fired()) << "the retrieval did not end";
+    };
+    retrieve();
+    EXPECT_TRUE(relay.fired());
+    if (sc().rowsArriveAsFetched) {
+        const QStringList texts = boxTexts();
+        ASSERT_EQ(texts.size(), 1) << texts.join("\n").toStdString();
+        EXPECT_TRUE(texts[0].startsWith("Retrieve Error: ")) << texts[0].toStdString();
+        EXPECT_TRUE(saysOneOf(texts[0], sc().lost)) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QString("the %1 rows read before the error are kept").arg(sheet->dw_1->RowCount())))
+            << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains("Connecting to the server again failed")) << texts[0].toStdString();
+        expectRowsUpToTheFault(sheet->dw_1, true);
+        EXPECT_FALSE(f().state().SQLCA.connectionLost()) << "connected again for the next call";
+        f().dialogs().clear();
+        retrieve();
+    }
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join("\n").toStdString();
+    EXPECT_EQ(sheet->dw_1->RowCount(), kRows);
+    EXPECT_EQ(sheet->il_nrow, kRows);
+    EXPECT_EQ(f().state().SQLCA.SQLCode, 0);
+}
+
+// Down at a retrieval, which says why, and at the next, which says why connecting failed; back once
+// the sheet was closed: the sheet opened next builds its grid and reads every row on a connection
+// made again.
+TEST_P(SheetFault, DownAtARetrievalAndBackTheNextSheetOpensAndReadsEveryRow) {
+    WColumn* sheet = openSheet(server->dsn());
+    ASSERT_NE(sheet, nullptr);
+    server->kill();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        f().dialogs().clear();
+        {
+            Watchdog watchdog(*server, kBound);
+            f().menu().m_table.m_retrieve->Clicked();
+            watchdog.disarm();
+        }
+        const QStringList texts = boxTexts();
+        ASSERT_EQ(texts.size(), 1) << attempt << ": " << texts.join("\n").toStdString();
+        EXPECT_TRUE(texts[0].startsWith("Retrieve Error: ")) << texts[0].toStdString();
+        if (attempt == 1) {
+            EXPECT_TRUE(saysOneOf(texts[0], sc().lost)) << texts[0].toStdString();
+        }
+        EXPECT_TRUE(texts[0].contains("Connecting to the server again failed")) << texts[0].toStdString();
+        EXPECT_TRUE(f().state().SQLCA.connectionLost());
+        EXPECT_EQ(f().state().SQLCA.SQLCode, -1);
+        EXPECT_EQ(f().menu().m_table.m_retrieve->toolbaritemtext(), "Retrieve Rows") << attempt;
+        EXPECT_EQ(sheet->il_nrow, 0);
+    }
+    ASSERT_TRUE(sheet->Close());
+
+    ASSERT_TRUE(server->start());
+    f().dialogs().clear();
+    WColumn* again = f().open(kTable);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join("\n").toStdString();
+    EXPECT_EQ(again->dw_1->RowCount(), kRows) << again->dw_1->shownError().toStdString();
+    EXPECT_FALSE(f().state().SQLCA.connectionLost());
 }
 
 const auto caseName = [](const auto& info) { return info.param.name; };

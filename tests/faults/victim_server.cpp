@@ -578,6 +578,26 @@ std::vector<std::string> VictimServer::query(const std::string& select) const {
 
 std::string VictimServer::logTail() const { return tail(fs::path(dir_) / "server.log"); }
 
+::testing::AssertionResult VictimServer::endSession(odbc::Connection& connection) const {
+    const bool pg = dbms_ == Dbms::PostgreSQL;
+    std::optional<std::string> session;
+    {
+        odbc::Statement s(connection);
+        const odbc::Result r = s.execDirect(pg ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
+        if (!r.ok()) return ::testing::AssertionFailure() << "the session's number: " << r.describe();
+        if (s.fetch().ok()) s.getText(1, session);
+    }
+    if (!session || session->empty()) return ::testing::AssertionFailure() << "no session number";
+    ::testing::AssertionResult ended =
+        exec({pg ? "SELECT pg_terminate_backend(" + *session + ")" : "KILL " + *session});
+    if (!ended) return ended;
+    const std::string still = pg ? "SELECT count(*) FROM pg_stat_activity WHERE pid = " + *session
+                                 : "SELECT count(*) FROM information_schema.processlist WHERE id = " + *session;
+    if (!waitFor([&] { return query(still) == std::vector<std::string>{"0"}; }, std::chrono::seconds(10)))
+        return ::testing::AssertionFailure() << "session " << *session << " did not end";
+    return ::testing::AssertionSuccess();
+}
+
 Watchdog::Watchdog(VictimServer& server, std::chrono::milliseconds limit) : server_(server) {
     thread_ = std::thread([this, limit] {
         std::unique_lock lock(mutex_);
@@ -688,7 +708,7 @@ void Relay::run() {
         fired_ = true;
         if (action == Action::Kill)
             server_.kill();
-        else
+        else if (action == Action::Freeze)
             server_.freeze();
     };
     for (;;) {
@@ -758,6 +778,10 @@ void Relay::run() {
                 if (actNow) {
                     p.answerLeft.reset();
                     act(rule.action);
+                    if (rule.action == Action::Cut) {
+                        closing[i] = true;
+                        continue;
+                    }
                     // Held back: the client sees the answer end where the fault struck.
                     if (rule.action == Action::Freeze) p.heldBack.assign(buffer.data() + pass, static_cast<std::size_t>(n) - pass);
                 }
@@ -785,6 +809,10 @@ void Relay::run() {
                     // The text never reaches the server; its end reaches the client as the
                     // server's sockets close.
                     if (rule.action == Action::Kill) continue;
+                    if (rule.action == Action::Cut) {
+                        closing[i] = true;
+                        continue;
+                    }
                 }
                 if (!sendAll(p.upstream, data.data(), data.size())) closing[i] = true;
             }

@@ -14,6 +14,10 @@
 
 #include "odbc_test_env.h"
 
+namespace odbc {
+class Connection;
+}
+
 namespace faults {
 
 enum class Dbms { PostgreSQL, MariaDB };
@@ -59,6 +63,10 @@ public:
     // it cannot run.
     std::vector<std::string> query(const std::string& select) const;
     std::string logTail() const;
+    // The server ends the session of a client's connection (pg_terminate_backend, KILL) as an
+    // administrator or a backend's restart would, and lives on; returns once the session is gone.
+    // The session's number is asked through the connection itself.
+    ::testing::AssertionResult endSession(odbc::Connection& connection) const;
 
 private:
     bool launch();
@@ -116,7 +124,8 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 // text, before that text reaches the server: a fault at a chosen step of the conversation, every time.
 class Relay {
 public:
-    enum class Action { Kill, Freeze };
+    // Cut ends that client's connection, as a network cut would; the server lives on.
+    enum class Action { Kill, Freeze, Cut };
     struct Rule {
         // Fires on the first client data holding this text (any data when empty) ...
         std::string clientSends;
