@@ -1,5 +1,8 @@
 // Sorting speed of the data grid engine: a 1,000,000-row SQLite table (a text column of few distinct
-// values, an integer column) retrieved once, then sorted on both columns, median of three runs.
+// values, an integer column) retrieved once, then sorted on both columns, median of three runs. The
+// baseline, in the same run with the sides alternating: the database sorting the same rows (ORDER BY
+// the same columns, every row fetched through the same driver in row arrays, nothing kept), less the
+// same fetch in stored order, which leaves what the database's sort itself costs.
 //
 //   build/bench/grid_sort_bench [rows]
 #include <QApplication>
@@ -12,6 +15,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include "grid/data_grid.h"
 #include "grid/transaction.h"
@@ -50,6 +56,33 @@ bool ordered(const grid::DataGrid& dw, long rows, long& badRow) {
         prevNum = num;
     }
     return true;
+}
+
+// Seconds to run select and fetch every row into reused text buffers; -1 when it fails.
+double fetchAll(odbc::Connection& c, const QString& select, long long& rows) {
+    odbc::Statement s(c);
+    constexpr SQLULEN kRows = 1000;
+    constexpr SQLLEN kWidth = 32;
+    SQLULEN fetched = 0;
+    std::vector<char> data(3 * kRows * kWidth);
+    std::vector<SQLLEN> indicators(3 * kRows);
+    QElapsedTimer timer;
+    timer.start();
+    if (!s.execDirect(select.toStdString()).ok()) return -1;
+    s.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, kRows);
+    s.setAttributePointer(SQL_ATTR_ROWS_FETCHED_PTR, &fetched);
+    for (SQLUSMALLINT col = 0; col < 3; ++col)
+        s.bindColumn(col + 1, SQL_C_CHAR, data.data() + col * kRows * kWidth, kWidth, indicators.data() + col * kRows);
+    rows = 0;
+    while (s.fetch().ok()) rows += static_cast<long long>(fetched);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    s.closeCursor();
+    return seconds;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 }  // namespace
@@ -103,7 +136,18 @@ int main(int argc, char** argv) {
     const long got = dw_1.Retrieve();
     std::printf("retrieved %ld rows in %.2f s (5,000 distinct tags)\n", got, timer.nsecsElapsed() / 1e9);
 
-    std::vector<double> times;
+    // The database's side reads in auto-commit, as the SQLite driver streams rows only there.
+    grid::Transaction plain;
+    plain.DBMS = sqlca.DBMS;
+    plain.DBParm = sqlca.DBParm;
+    plain.AutoCommit = true;
+    if (plain.Connect() != 0) {
+        std::printf("not reachable: %s\n", qPrintable(plain.SQLErrText));
+        return 1;
+    }
+    const QString columns = QStringLiteral("SELECT id, tag, num FROM %1 ORDER BY ").arg(QLatin1String(kTable));
+
+    std::vector<double> times, dbSorted, dbStored;
     for (int i = 0; i < 3; ++i) {
         // Back to id order, untimed, so every run sorts the same unsorted rows.
         if (dw_1.SetSort(QStringLiteral("id A")) != 1 || dw_1.Sort() != 1) {
@@ -116,12 +160,23 @@ int main(int argc, char** argv) {
             return 1;
         }
         times.push_back(timer.nsecsElapsed() / 1e9);
-        std::printf("run %d               : %.3f s\n", i + 1, times.back());
+        long long sortedRows = 0, storedRows = 0;
+        dbSorted.push_back(fetchAll(*plain.connection(), columns + QStringLiteral("tag, num"), sortedRows));
+        dbStored.push_back(fetchAll(*plain.connection(), columns + QStringLiteral("id"), storedRows));
+        if (dbSorted.back() < 0 || dbStored.back() < 0 || sortedRows != got || storedRows != got) {
+            std::printf("the database's side failed (%lld and %lld rows)\n", sortedRows, storedRows);
+            return 1;
+        }
+        std::printf("run %d               : engine %.3f s; database ORDER BY tag, num %.3f s, ORDER BY id %.3f s\n", i + 1,
+                    times.back(), dbSorted.back(), dbStored.back());
     }
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf("SetSort+Sort median  : %.3f s for %ld rows (target under 1.5 s) %s\n", sorted[1], got,
-                sorted[1] < 1.5 ? "met" : "NOT met");
+    const double engine = median(times), dbFull = median(dbSorted), dbSortOnly = median(dbSorted) - median(dbStored);
+    std::printf("SetSort+Sort median  : %.3f s for %ld rows (target under 1.5 s) %s\n", engine, got,
+                engine < 1.5 ? "met" : "NOT met");
+    std::printf("database, median     : %.3f s to sort and fetch, of which the sort %.3f s (the fetch in stored order %.3f s)\n",
+                dbFull, dbSortOnly, median(dbStored));
+    std::printf("baseline / engine    : %.2f against the database's sort alone, %.2f against its sorted fetch (higher is better)\n",
+                dbSortOnly / engine, dbFull / engine);
 
     long bad = 0;
     const bool ok = ordered(dw_1, dw_1.RowCount(), bad);

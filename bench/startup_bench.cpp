@@ -1,10 +1,12 @@
-// Start-up to a shown frame. The parent spawns this executable as the program (--child) and times
-// each run from spawn until the child says the frame is on screen.
+// Start-up to a shown frame. The parent spawns this executable as the program (--child) and, runs
+// alternating, as the baseline (--baseline-child: a minimal Qt Widgets program showing an empty main
+// window), and times each run from spawn until the child says its window is on screen.
 //   startup_bench [--runs N] [--warmup N] [--timeout-ms N]
 // Run it under the display you want measured (Xvfb for the real figure; offscreen also works).
 
 #include <QApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QMetaObject>
 #include <QWidget>
 #include <QWindow>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,13 +44,13 @@ constexpr char kShown[] = "shown";
 // handler has already flushed the backing store, so the report goes out from a queued call.
 class ShownWatcher : public QObject {
 public:
-    explicit ShownWatcher(Kolvantis& app) : app_(app) {}
+    explicit ShownWatcher(std::function<QWidget*()> frame) : frame_(std::move(frame)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (reported_)
             return false;
-        WUtama* frame = app_.state().w_utama;
+        QWidget* frame = frame_();
         if (!frame)
             return false;
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
@@ -67,7 +70,7 @@ private:
         queued_ = true;
         QMetaObject::invokeMethod(this, [this] {
             queued_ = false;
-            WUtama* frame = app_.state().w_utama;
+            QWidget* frame = frame_();
             if (reported_ || !painted_ || !frame || !frame->windowHandle() ||
                 !frame->windowHandle()->isExposed())
                 return;
@@ -80,7 +83,7 @@ private:
         }, Qt::QueuedConnection);
     }
 
-    Kolvantis& app_;
+    std::function<QWidget*()> frame_;
     bool painted_ = false;
     bool queued_ = false;
     bool reported_ = false;
@@ -93,13 +96,26 @@ int childMain(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(MARVOLENT_VERSION));
     runtime::QtDialogs dialogs;
     Kolvantis app(dialogs);
-    ShownWatcher watcher(app);
+    ShownWatcher watcher([&app]() -> QWidget* { return app.state().w_utama; });
     qapp.installEventFilter(&watcher);
     app.create();
     app.open(QString());
     const int rc = QApplication::exec();
     qapp.removeEventFilter(&watcher);
     app.destroy();
+    return rc;
+}
+
+// What any Qt Widgets program pays to show a window: the floor under the program's own start.
+int baselineChildMain(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QMainWindow window;
+    ShownWatcher watcher([&window]() -> QWidget* { return &window; });
+    qapp.installEventFilter(&watcher);
+    window.resize(800, 600);
+    window.show();
+    const int rc = QApplication::exec();
+    qapp.removeEventFilter(&watcher);
     return rc;
 }
 
@@ -118,7 +134,7 @@ std::string selfPath() {
     return std::string(buf.data(), static_cast<size_t>(n));
 }
 
-RunResult runChild(const std::string& exe, char** env, int timeoutMs) {
+RunResult runChild(const std::string& exe, const char* mode, char** env, int timeoutMs) {
     RunResult result;
     // Its report on one pipe, its warnings on another: they are shown only when a run fails.
     int out[2], err[2];
@@ -130,7 +146,7 @@ RunResult runChild(const std::string& exe, char** env, int timeoutMs) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    std::string arg0 = exe, arg1 = "--child";
+    std::string arg0 = exe, arg1 = mode;
     char* args[] = {arg0.data(), arg1.data(), nullptr};
 
     const auto start = std::chrono::steady_clock::now();
@@ -269,19 +285,27 @@ int parentMain(int argc, char** argv) {
         env.push_back(s.data());
     env.push_back(nullptr);
 
-    std::vector<double> times;
+    // The sides alternate, so a machine that speeds up or slows down during the runs moves both alike.
+    struct Side {
+        const char* mode;
+        const char* label;
+        std::vector<double> times;
+    };
+    Side sides[] = {{"--child", "program", {}}, {"--baseline-child", "baseline", {}}};
     std::string platform;
     int status = 0;
-    for (int i = 0; i < warmup + runs; ++i) {
-        RunResult r = runChild(exe, env.data(), timeoutMs);
-        if (!r.ok) {
-            std::fprintf(stderr, "startup_bench: run %d: %s\n", i + 1, r.error.c_str());
-            status = 1;
-            break;
+    for (int i = 0; i < warmup + runs && status == 0; ++i) {
+        for (Side& side : sides) {
+            RunResult r = runChild(exe, side.mode, env.data(), timeoutMs);
+            if (!r.ok) {
+                std::fprintf(stderr, "startup_bench: %s run %d: %s\n", side.label, i + 1, r.error.c_str());
+                status = 1;
+                break;
+            }
+            platform = r.platform;
+            if (i >= warmup)
+                side.times.push_back(r.ms);
         }
-        platform = r.platform;
-        if (i >= warmup)
-            times.push_back(r.ms);
     }
     ::unlink(odbcIni.c_str());
     ::unlink((std::string(odbcDir) + "/odbcinst.ini").c_str());
@@ -289,24 +313,35 @@ int parentMain(int argc, char** argv) {
     if (status != 0)
         return status;
 
-    std::sort(times.begin(), times.end());
-    const size_t n = times.size();
-    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    std::printf("startup_bench: spawn to shown frame, platform %s, %zu runs (%d warm-up not counted)\n",
-                platform.c_str(), n, warmup);
-    std::printf("  min     %8.1f ms\n", times.front());
-    std::printf("  median  %8.1f ms\n", median);
-    std::printf("  max     %8.1f ms\n", times.back());
-    std::printf("  target  %8.1f ms: median %s\n", kTargetMs,
-                median <= kTargetMs ? "meets it" : "does NOT meet it");
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        const size_t n = times.size();
+        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    };
+    std::printf("startup_bench: spawn to shown window, platform %s, %d runs a side, alternating (%d warm-up not counted)\n",
+                platform.c_str(), runs, warmup);
+    std::printf("  %-38s %8s %8s %8s\n", "", "min", "median", "max");
+    for (Side& side : sides) {
+        std::sort(side.times.begin(), side.times.end());
+        std::printf("  %-38s %6.1f ms %6.1f ms %6.1f ms\n",
+                    side.label == std::string("program") ? "program (the frame with menu and toolbar)"
+                                                         : "baseline (empty Qt Widgets main window)",
+                    side.times.front(), median(side.times), side.times.back());
+    }
+    const double program = median(sides[0].times), baseline = median(sides[1].times);
+    std::printf("  baseline / program (higher is better): %.2f\n", baseline / program);
+    std::printf("  target  %8.1f ms: median %s\n", kTargetMs, program <= kTargetMs ? "meets it" : "does NOT meet it");
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--child") == 0)
             return childMain(argc, argv);
+        if (std::strcmp(argv[i], "--baseline-child") == 0)
+            return baselineChildMain(argc, argv);
+    }
     return parentMain(argc, argv);
 }
