@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "odbc/core/connection.h"
+#include "odbc/core/connection_lost.h"
 #include "odbc/core/identifier_rules.h"
 #include "odbc/core/statement.h"
 #include "odbc/core/text.h"
@@ -282,6 +283,7 @@ private:
     static bool failed(UpdateOutcome& out, const odbc::Result& r, Kind kind, std::size_t index) {
         out.ok = false;
         out.error = r;
+        out.connectionLost = odbc::connectionLost(r);
         out.message = QStringLiteral("%1 could not be saved:\n%2").arg(describe(kind, index), QString::fromStdString(r.message()));
         return false;
     }
@@ -375,7 +377,9 @@ bool identifiesRow(const ColumnDef& column) {
 }
 
 UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierRules& rules,
-                           const GridDefinition& definition, const RowBuffer& rows, unsigned timeoutSeconds) {
+                           const GridDefinition& definition, const RowBuffer& rows, unsigned timeoutSeconds,
+                           bool outcomeUnknown) {
+    (void)outcomeUnknown;
     UpdateOutcome out;
     Writer w(connection, rules, definition, timeoutSeconds);
     if (!w.canFindRows() && (!rows.deleted().empty() || std::any_of(rows.order().begin(), rows.order().end(), [&](auto id) {

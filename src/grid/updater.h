@@ -24,6 +24,9 @@ struct UpdateOutcome {
     odbc::Result error;      // the database's, when a statement failed
     QString message;         // for the user
     std::size_t statements = 0;
+    bool connectionLost = false;  // the failed statement found the connection gone
+    std::size_t alreadyHeld = 0;  // with outcomeUnknown: kept changes the database was found to hold already (not sent again)
+    QString found;                // with outcomeUnknown: what the check found, for the user; empty when nothing was held
 };
 
 // Writes the buffer's changes in the open transaction: deletes, then updates and inserts in row
@@ -33,7 +36,10 @@ struct UpdateOutcome {
 // insert names only the columns typed into, so the others get the table's defaults. Stops at the
 // first failure; the buffer itself is never changed here. A statement that runs (or waits for a lock)
 // longer than timeoutSeconds fails; 0 sets no limit.
+// outcomeUnknown: the COMMIT of the last save lost its connection, so it may have gone through. Each
+// kept change the database already holds is counted in alreadyHeld and not sent again.
 UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierRules& rules,
-                           const GridDefinition& definition, const RowBuffer& rows, unsigned timeoutSeconds = 0);
+                           const GridDefinition& definition, const RowBuffer& rows, unsigned timeoutSeconds = 0,
+                           bool outcomeUnknown = false);
 
 }  // namespace grid
