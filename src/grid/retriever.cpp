@@ -8,6 +8,7 @@
 
 #include "odbc/core/connection.h"
 #include "odbc/core/statement.h"
+#include "grid/sql_text.h"
 #include "odbc/core/text.h"
 
 namespace grid {
@@ -65,7 +66,36 @@ Retriever::Retriever(odbc::Connection& connection, const GridDefinition& definit
       select_(definition.select.toStdString()),
       columns_(definition.columns),
       traits_(traits),
-      options_(options) {}
+      options_(options) {
+    if (!definition.rowIdColumn.isEmpty()) {
+        // The rowid rides after the columns: a cell of the store that no view asks for.
+        const QString withRowId = selectWithColumn(definition.select, definition.rowIdColumn);
+        select_ = withRowId.toStdString();
+        ColumnDef rowId;
+        rowId.name = definition.rowIdColumn;
+        rowId.sqlType = SQL_BIGINT;
+        columns_.push_back(rowId);
+        hidden_ = 1;
+    }
+}
+
+odbc::Result readValue(odbc::Statement& statement, SQLUSMALLINT column, const ColumnDef& definition,
+                       std::optional<std::string>& value) {
+    if (definition.kind() == ValueKind::Binary) {
+        std::optional<std::vector<unsigned char>> bytes;
+        odbc::Result got = statement.getBinary(column, bytes);
+        value.reset();
+        if (bytes) value.emplace(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        return got;
+    }
+    // Read as the bound buffers are, so a long value keeps bytes a conversion would drop.
+    const bool narrow = definition.kind() != ValueKind::Text || narrowIsUtf8();
+    odbc::Result got = narrow ? statement.getChars(column, value) : statement.getText(column, value);
+    // MariaDB gives a BIT as its raw byte, not as the digit.
+    if (got.ok() && value && definition.kind() == ValueKind::Bit && value->size() == 1 && ((*value)[0] == 0 || (*value)[0] == 1))
+        *value = (*value)[0] ? "1" : "0";
+    return got;
+}
 
 Retriever::~Retriever() {
     stop();
@@ -197,9 +227,9 @@ void Retriever::fetchAll(odbc::Statement& statement) {
     SQLSMALLINT count = 0;
     statement.numResultCols(count);
     const std::size_t n = columns_.size();
-    if (static_cast<std::size_t>(count) != n) {
-        error_ = failure("07009", "The SELECT now returns " + std::to_string(count) + " columns where the grid has " +
-                                      std::to_string(n) + ".");
+    if (select_.empty() || static_cast<std::size_t>(count) != n) {
+        error_ = failure("07009", "The SELECT now returns " + std::to_string(count - hidden_) + " columns where the grid has " +
+                                      std::to_string(n - hidden_) + ".");
         return;
     }
 
@@ -262,19 +292,8 @@ void Retriever::fetchAll(odbc::Statement& statement) {
     auto lastFlush = Clock::now();
 
     auto readCell = [&](std::size_t c) -> odbc::Result {
-        const auto column = static_cast<SQLUSMALLINT>(c + 1);
-        if (columns_[c].kind() == ValueKind::Binary) {
-            std::optional<std::vector<unsigned char>> bytes;
-            odbc::Result got = statement.getBinary(column, bytes);
-            cells[c].null = !bytes;
-            if (bytes) pieces[c].assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-            cells[c].data = pieces[c].data();
-            cells[c].length = pieces[c].size();
-            return got;
-        }
         std::optional<std::string> text;
-        // Read as the bound buffers are, so a long value keeps bytes a conversion would drop.
-        odbc::Result got = bound[c].cType == SQL_C_CHAR ? statement.getChars(column, text) : statement.getText(column, text);
+        odbc::Result got = readValue(statement, static_cast<SQLUSMALLINT>(c + 1), columns_[c], text);
         cells[c].null = !text;
         if (text) pieces[c] = std::move(*text);
         cells[c].data = pieces[c].data();
