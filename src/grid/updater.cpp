@@ -163,6 +163,13 @@ public:
         names_.push_back(d.rowIdColumn.toStdString());
         rowIdColumn_.sqlType = SQL_BIGINT;
         inPlan_.resize(n_);
+        std::string name;
+        connection.getInfo(SQL_DBMS_NAME, name);
+        const QString dbms = QString::fromStdString(name);
+        sqlite_ = dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
+        mariadb_ = dbms.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) || dbms.contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
+        // SQLite locks the whole database for the transaction's first write anyway.
+        forUpdate_ = mariadb_ || dbms.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
     }
 
     bool canFindRows() const { return !d_.rowIdColumn.isEmpty() || !key_.empty() || !comparable_.empty(); }
@@ -191,11 +198,10 @@ public:
         reread.clear();
         if (kind == Kind::Update) {
             for (std::size_t c : plan_.set) {
-                if (inPlan_[c]) continue;
-                if (identifiesRow(d_.columns[c]))
-                    addCondition(c, rows, id, Values::Original);
-                else
+                if (!exact(c))
                     reread.push_back(c);
+                else if (!inPlan_[c])
+                    addCondition(c, rows, id, Values::Original);
             }
         }
         if (!reread.empty()) {
@@ -205,7 +211,7 @@ public:
             plan_.op = 'S';
             plan_.set.clear();
             plan_.read = reread;
-            plan_.lock = locksRows();
+            plan_.lock = forUpdate_;
             args_.erase(args_.begin(), args_.begin() + static_cast<std::ptrdiff_t>(update.set.size()));
             bool same = false;
             if (!select(rows, id, Values::Original, same, kind, index, out)) return false;
@@ -237,11 +243,10 @@ public:
                 for (std::size_t c : key_) addCondition(c, rows, id, Values::Current);
         }
         for (std::size_t c = 0; c < n_; ++c) {
-            if (!rows.modified(id, c) || inPlan_[c]) continue;
-            if (identifiesRow(d_.columns[c]))
-                addCondition(c, rows, id, Values::Current);
-            else
-                plan_.read.push_back(c);
+            if (!rows.modified(id, c)) continue;
+            // "=" narrows the search where it can, the values read back decide.
+            if (identifiesRow(d_.columns[c]) && !inPlan_[c]) addCondition(c, rows, id, Values::Current);
+            if (!exact(c)) plan_.read.push_back(c);
         }
         if (plan_.where.empty()) return true;
         return select(rows, id, Values::Current, held, kind, index, out);
@@ -250,18 +255,10 @@ public:
 private:
     enum class Values { Original, Current };
 
-    bool locksRows() {
-        if (!dbmsKnown_) {
-            std::string name;
-            connection_.getInfo(SQL_DBMS_NAME, name);
-            const QString dbms = QString::fromStdString(name);
-            // SQLite locks the whole database for the transaction's first write anyway.
-            forUpdate_ = dbms.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ||
-                         dbms.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
-                         dbms.contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
-            dbmsKnown_ = true;
-        }
-        return forUpdate_;
+    // Whether "=" in the WHERE clause tells a change of the column exactly. MariaDB compares text by
+    // its collation, which by default ignores case and trailing blanks: such a column is read back.
+    bool exact(std::size_t c) const {
+        return identifiesRow(d_.columns[c]) && !(mariadb_ && d_.columns[c].kind() == ValueKind::Text);
     }
 
     const ColumnDef& column(std::size_t c) const { return c < n_ ? d_.columns[c] : rowIdColumn_; }
@@ -451,7 +448,9 @@ private:
             if (!first) sql += " AND ";
             first = false;
             sql += names_[w.column];
-            sql += w.null ? " IS NULL" : " = ?";
+            // A column declared COLLATE NOCASE would find the row with its case changed.
+            const bool binary = sqlite_ && w.column < n_ && d_.columns[w.column].kind() == ValueKind::Text;
+            sql += w.null ? " IS NULL" : binary ? " = ? COLLATE BINARY" : " = ?";
         }
         if (plan_.lock) sql += " FOR UPDATE";
         return sql;
@@ -541,7 +540,8 @@ private:
     std::vector<std::size_t> key_;
     std::vector<std::size_t> comparable_;
     ColumnDef rowIdColumn_;
-    bool dbmsKnown_ = false;
+    bool sqlite_ = false;
+    bool mariadb_ = false;
     bool forUpdate_ = false;
 
     // Per row, kept to reuse their memory.

@@ -17,28 +17,35 @@ const char* envOr(const char* name, const char* fallback) {
     return value && *value ? value : fallback;
 }
 
-// psqlODBC without UseDeclareFetch reads a whole result before the first row.
+// psqlODBC without UseDeclareFetch reads a whole result before the first row. (A DSN name has at most
+// 32 characters.)
 const Source& postgresPlain() {
-    static const Source s{"PostgreSQLWholeResult", Dbms::PostgreSQL, "Marvolent Test PostgreSQL Whole Result",
+    static const Source s{"PostgreSQLWholeResult", Dbms::PostgreSQL, "Marvolent Test PG Whole",
                           testenv::postgresLogin};
     return s;
 }
 
-// A fixture whose source may be a data source of its own, there for the test's whole life.
+// Its data source is added for the whole program, before the first connection: unixODBC reads the
+// ini file once a second at most, so one added later may not be seen yet.
+class PlainPostgresDsn : public ::testing::Environment {
+public:
+    void SetUp() override {
+        dsn_ = std::make_unique<testenv::ScopedDsn>(
+            postgresPlain().dsn, std::vector<std::pair<std::string, std::string>>{
+                                     {"Driver", testenv::kPostgresDriver},
+                                     {"Servername", envOr("MARVOLENT_PG_HOST", "127.0.0.1")},
+                                     {"Port", envOr("MARVOLENT_PG_PORT", "55432")},
+                                     {"Database", envOr("MARVOLENT_PG_DATABASE", "marvolent_test")}});
+    }
+    void TearDown() override { dsn_.reset(); }
+
+private:
+    std::unique_ptr<testenv::ScopedDsn> dsn_;
+};
+[[maybe_unused]] ::testing::Environment* const kPlainPostgresDsn = ::testing::AddGlobalTestEnvironment(new PlainPostgresDsn);
+
 class SaveTest : public GridTest {
 protected:
-    void SetUp() override {
-        if (source().dsn == postgresPlain().dsn)
-            dsn_ = std::make_unique<testenv::ScopedDsn>(
-                source().dsn, std::vector<std::pair<std::string, std::string>>{
-                                  {"Driver", testenv::kPostgresDriver},
-                                  {"Servername", envOr("MARVOLENT_PG_HOST", "127.0.0.1")},
-                                  {"Port", envOr("MARVOLENT_PG_PORT", "55432")},
-                                  {"Database", envOr("MARVOLENT_PG_DATABASE", "marvolent_test")}});
-        GridTest::SetUp();
-    }
-    void TearDown() override { GridTest::TearDown(); }
-
     Dbms dbms() const { return source().dbms; }
     const char* pick(const char* sqliteText, const char* postgresText, const char* mariaText) const {
         return dbms() == Dbms::SQLite ? sqliteText : dbms() == Dbms::PostgreSQL ? postgresText : mariaText;
@@ -54,9 +61,6 @@ protected:
         const QStringList rows = query(source(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where));
         return rows.value(0);
     }
-
-private:
-    std::unique_ptr<testenv::ScopedDsn> dsn_;  // outlives the fixture's own teardown
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -83,6 +87,9 @@ const std::vector<ColumnCase>& columnCases() {
         {"integer", "INTEGER", "INTEGER", "INTEGER", {"10", "10", "10"}, {"20", "20", "20"}, {"30", "30", "30"}, "30"},
         {"text", "TEXT", "TEXT", "TEXT", {"'first'", "'first'", "'first'"}, {"'theirs'", "'theirs'", "'theirs'"},
          {"'mine'", "'mine'", "'mine'"}, "mine"},
+        // Only the case: MariaDB's default collation and a NOCASE column in SQLite call them equal.
+        {"textcase", "TEXT COLLATE NOCASE", "TEXT", "TEXT", {"'first'", "'first'", "'first'"},
+         {"'FIRST'", "'FIRST'", "'FIRST'"}, {"'mine'", "'mine'", "'mine'"}, "mine"},
         {"longtext", "TEXT", "TEXT", "LONGTEXT",
          {"replace(hex(zeroblob(50000)), '00', 'ab')", "repeat('ab', 50000)", "repeat('ab', 50000)"},
          {"replace(hex(zeroblob(50000)), '00', 'cd')", "repeat('cd', 50000)", "repeat('cd', 50000)"},
@@ -303,7 +310,8 @@ TEST_P(Keys, AUniqueIndexIdentifiesRowsAndAPlainOneDoesNot) {
                  QStringLiteral("INSERT INTO %1 VALUES ('a', 'g', 'x')").arg(t), QStringLiteral("INSERT INTO %1 VALUES ('b', 'g', 'x')").arg(t)});
     define(QStringLiteral("SELECT code, name, grp FROM %1").arg(t));
     const grid::GridDefinition& d = *grid->definition();
-    EXPECT_EQ(d.keySource, grid::KeySource::RowId);
+    // MariaDB takes the first unique index of NOT NULL columns for the primary key.
+    EXPECT_EQ(d.keySource, dbms() == Dbms::MariaDB ? grid::KeySource::PrimaryKey : grid::KeySource::RowId);
     ASSERT_EQ(d.columns.size(), 3u);
     EXPECT_TRUE(d.columns[0].key);
     EXPECT_FALSE(d.columns[2].key);
