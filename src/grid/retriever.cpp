@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "odbc/core/connection.h"
@@ -77,6 +78,20 @@ Retriever::Retriever(odbc::Connection& connection, const GridDefinition& definit
         columns_.push_back(rowId);
         hidden_ = 1;
     }
+}
+
+WriteMark readWriteMark(odbc::Connection& connection) {
+    WriteMark mark;
+    odbc::Statement statement(connection);
+    std::optional<std::string> version, changes;
+    if (!statement.execDirect("SELECT data_version, total_changes() FROM pragma_data_version").ok() || !statement.fetch().ok() ||
+        !statement.getText(1, version).ok() || !statement.getText(2, changes).ok() || !version || !changes)
+        return mark;
+    statement.closeCursor();
+    mark.dataVersion = std::atoll(version->c_str());
+    mark.changes = std::atoll(changes->c_str());
+    mark.session = connection.session();
+    return mark;
 }
 
 odbc::Result readValue(odbc::Statement& statement, SQLUSMALLINT column, const ColumnDef& definition,
@@ -175,8 +190,12 @@ void Retriever::publish(std::vector<PackedBlock> blocks, bool last) {
     std::function<void()> notify;
     {
         std::unique_lock lock(mutex_);
-        for (PackedBlock& b : blocks)
-            if (!b.rowStarts.empty()) ready_.push_back(std::move(b));
+        for (PackedBlock& b : blocks) {
+            if (b.rowStarts.empty()) continue;
+            if (!marked_) b.mark = mark_;
+            marked_ = true;
+            ready_.push_back(std::move(b));
+        }
         if (last) ended_ = true;
         notify = notify_;
     }
@@ -215,6 +234,13 @@ void Retriever::run() {
 }
 
 void Retriever::fetchAll(odbc::Statement& statement) {
+    if (traits_.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+        // Before the rows are read: a commit by another connection in between only makes the save
+        // compare what it could have skipped.
+        enterCall();
+        mark_ = readWriteMark(connection_);
+        leaveCall();
+    }
     enterCall();
     odbc::Result r = statement.execDirect(select_);
     leaveCall();
@@ -405,7 +431,12 @@ void Retriever::fetchAll(odbc::Statement& statement) {
     if (writer.rows() > 0) last.push_back(writer.takeCurrent());
     {
         std::lock_guard lock(mutex_);
-        for (PackedBlock& b : last) ready_.push_back(std::move(b));
+        for (PackedBlock& b : last) {
+            if (b.rowStarts.empty()) continue;
+            if (!marked_) b.mark = mark_;
+            marked_ = true;
+            ready_.push_back(std::move(b));
+        }
     }
 }
 

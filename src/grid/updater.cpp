@@ -172,6 +172,20 @@ public:
         forUpdate_ = mariadb_ || dbms.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
     }
 
+    // SQLite only: true when no other connection can have changed a row since the retrieval, so the
+    // comparisons the WHERE clauses would make cannot fail. Asked before the save's first write and
+    // again after it, when the save holds the database's write lock until the commit.
+    bool unchangedSince(const WriteMark& mark, bool beforeFirstWrite) {
+        if (!sqlite_ || !mark.known() || mark.session != connection_.session()) return false;
+        // An attached database has counters of its own.
+        if (!d_.updateCatalog.isEmpty() || !d_.updateSchema.isEmpty()) return false;
+        SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
+        if (!connection_.getAttribute(SQL_ATTR_AUTOCOMMIT, autocommit).ok() || autocommit != SQL_AUTOCOMMIT_OFF) return false;
+        const WriteMark now = readWriteMark(connection_);
+        return now.known() && now.dataVersion == mark.dataVersion && (!beforeFirstWrite || now.changes == mark.changes);
+    }
+    void trustUnchanged() { unchangedSinceRetrieval_ = true; }
+
     bool canFindRows() const { return !d_.rowIdColumn.isEmpty() || !key_.empty() || !comparable_.empty(); }
 
     // Writes one row; false, with out filled, when it failed or did not touch exactly one row.
@@ -196,7 +210,7 @@ public:
         // them since is not overwritten. A type "=" cannot compare exactly is read again instead.
         std::vector<std::size_t>& reread = reread_;
         reread.clear();
-        if (kind == Kind::Update) {
+        if (kind == Kind::Update && !unchangedSinceRetrieval_) {
             for (std::size_t c : plan_.set) {
                 if (!exact(c))
                     reread.push_back(c);
@@ -468,45 +482,64 @@ private:
         return false;
     }
 
+    // Copies bytes into a buffer that keeps its address and size while values fit, so that a row
+    // whose values are no longer than the last one's needs no new binding.
+    template <typename String>
+    static void keep(String& buffer, const typename String::value_type* data, std::size_t length) {
+        if (buffer.capacity() < length) buffer.reserve(std::max<std::size_t>(length, 2 * buffer.capacity()));
+        buffer.assign(data, length);
+    }
+
+    static bool ascii(std::string_view bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
     static odbc::Result bind(odbc::Statement& statement, SQLUSMALLINT number, const ColumnDef& column, const Arg& value,
                              Param& p) {
         const ValueKind kind = column.kind();
         SQLSMALLINT cType = SQL_C_CHAR;
         SQLPOINTER data = nullptr;
-        SQLLEN bytes = 0;
+        SQLLEN length = 0;    // of this value
+        SQLLEN capacity = 0;  // of the buffer bound
         SQLULEN size = column.size;
         SQLSMALLINT decimals = static_cast<SQLSMALLINT>(column.decimals);
-        if (kind == ValueKind::Text) {
-            cType = SQL_C_WCHAR;
-            p.wide = odbc::toUtf16(value.bytes);
-            data = p.wide.data();
-            bytes = static_cast<SQLLEN>(p.wide.size() * sizeof(char16_t));
-            size = std::max<SQLULEN>(p.wide.size(), 1);
-            // Bytes that are not UTF-8 (SQLite keeps any) would go as U+FFFD and no longer match the
-            // stored value: they go as they were read.
-            if (p.wide.find(u'\uFFFD') != std::u16string::npos && odbc::toUtf8(p.wide) != value.bytes) {
-                cType = SQL_C_CHAR;
-                p.narrow.assign(value.bytes);
-                data = p.narrow.data();
-                bytes = static_cast<SQLLEN>(p.narrow.size());
-                size = std::max<SQLULEN>(p.narrow.size(), 1);
-            }
-        } else if (kind == ValueKind::Binary) {
-            cType = SQL_C_BINARY;
-            p.narrow.assign(value.bytes);
+        auto narrow = [&](std::string_view bytes) {
+            keep(p.narrow, bytes.data(), bytes.size());
             data = p.narrow.data();
-            bytes = static_cast<SQLLEN>(p.narrow.size());
-            size = std::max<SQLULEN>(p.narrow.size(), 1);
+            length = static_cast<SQLLEN>(p.narrow.size());
+            capacity = static_cast<SQLLEN>(p.narrow.capacity());
+        };
+        if (kind == ValueKind::Text || kind == ValueKind::Binary) {
+            // ASCII reads the same in every narrow charset: it goes as it is, with no conversion on
+            // either side. Other text goes as UTF-16, unless its bytes are not UTF-8 (SQLite keeps
+            // any): those would go as U+FFFD and no longer match the stored value, so they go as
+            // they were read.
+            if (kind == ValueKind::Binary) {
+                cType = SQL_C_BINARY;
+                narrow(value.bytes);
+            } else if (ascii(value.bytes)) {
+                narrow(value.bytes);
+            } else {
+                const std::u16string wide = odbc::toUtf16(value.bytes);
+                if (wide.find(u'\uFFFD') != std::u16string::npos && odbc::toUtf8(wide) != value.bytes) {
+                    narrow(value.bytes);
+                } else {
+                    cType = SQL_C_WCHAR;
+                    keep(p.wide, wide.data(), wide.size());
+                    data = p.wide.data();
+                    length = static_cast<SQLLEN>(p.wide.size() * sizeof(char16_t));
+                    capacity = static_cast<SQLLEN>(p.wide.capacity() * sizeof(char16_t));
+                }
+            }
+            size = std::max<SQLULEN>(static_cast<SQLULEN>(capacity) / (cType == SQL_C_WCHAR ? sizeof(char16_t) : 1), 1);
         } else if (kind == ValueKind::Integer && value.present && plainInteger(value.bytes, p.integer)) {
             cType = SQL_C_SBIGINT;
             data = &p.integer;
-            bytes = sizeof(SQLBIGINT);
-            size = std::max<SQLULEN>(size, value.bytes.size());
+            length = capacity = sizeof(SQLBIGINT);
+            size = std::max<SQLULEN>(size, 20);
         } else {
-            p.narrow.assign(value.bytes);
-            data = p.narrow.data();
-            bytes = static_cast<SQLLEN>(p.narrow.size());
-            size = std::max<SQLULEN>(size, p.narrow.size());
+            narrow(value.bytes);
+            size = std::max<SQLULEN>(size, static_cast<SQLULEN>(capacity));
             if (kind == ValueKind::Timestamp || kind == ValueKind::Time) {
                 // The fraction a value carries must survive the driver's conversion.
                 const std::size_t dot = p.narrow.rfind('.');
@@ -514,19 +547,19 @@ private:
                     decimals = std::max<SQLSMALLINT>(decimals, static_cast<SQLSMALLINT>(p.narrow.size() - dot - 1));
             }
         }
-        p.indicator = value.present ? bytes : SQL_NULL_DATA;
+        p.indicator = value.present ? length : SQL_NULL_DATA;
         const auto sqlType = static_cast<SQLSMALLINT>(column.sqlType);
         if (p.bound && p.cType == cType && p.sqlType == sqlType && p.size == size && p.decimals == decimals &&
-            p.data == data && p.bytes == bytes)
+            p.data == data && p.bytes == capacity)
             return {};
-        odbc::Result r = statement.bindParameter(number, SQL_PARAM_INPUT, cType, sqlType, size, decimals, data, bytes, &p.indicator);
+        odbc::Result r = statement.bindParameter(number, SQL_PARAM_INPUT, cType, sqlType, size, decimals, data, capacity, &p.indicator);
         p.bound = r.ok();
         p.cType = cType;
         p.sqlType = sqlType;
         p.size = size;
         p.decimals = decimals;
         p.data = data;
-        p.bytes = bytes;
+        p.bytes = capacity;
         return r;
     }
 
@@ -542,6 +575,7 @@ private:
     ColumnDef rowIdColumn_;
     bool sqlite_ = false;
     bool mariadb_ = false;
+    bool unchangedSinceRetrieval_ = false;
     bool forUpdate_ = false;
 
     // Per row, kept to reuse their memory.
@@ -573,9 +607,17 @@ UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierR
         return out;
     }
     std::size_t kept = 0;
+    // Nobody else has written since the retrieval: after the first write holds the lock, the rest
+    // need not compare (with the SQLite driver, which compiles each statement anew, a WHERE clause
+    // twice as long costs half as much again).
+    bool mayTrust = !outcomeUnknown && w.unchangedSince(rows.store().mark(), true);
     // Sends one change unless the commit whose outcome is unknown had already written it.
     auto send = [&](Kind kind, RowBuffer::RowId id, std::size_t index) {
         ++kept;
+        if (mayTrust && out.statements == 1) {
+            if (w.unchangedSince(rows.store().mark(), false)) w.trustUnchanged();
+            mayTrust = false;
+        }
         if (outcomeUnknown) {
             bool held = false;
             if (!w.holds(kind, rows, id, index, out, held)) return false;

@@ -203,6 +203,52 @@ TEST_P(Conflict, AnUntouchedRowSavesWhateverItsTypes) {
     EXPECT_EQ(count(t, QStringLiteral("f = 4.5 AND r = 5.5 AND lt = 'y'")), QStringLiteral("1"));
 }
 
+// The change meanwhile comes from another connection, from this one through another grid, or from
+// another connection while this one was connected again; the save writes an untouched row first, so
+// a check that trusted the first write would let the second overwrite.
+enum class Writer { OtherConnection, OtherGrid, AfterReconnect };
+
+TEST_P(Conflict, AChangeMeanwhileIsFoundWhoeverMadeItAndWhereverTheRowComesInTheSave) {
+    for (Writer writer : {Writer::OtherConnection, Writer::OtherGrid, Writer::AfterReconnect}) {
+        SCOPED_TRACE(writer == Writer::OtherConnection ? "another connection" : writer == Writer::OtherGrid ? "another grid" : "after a reconnect");
+        const QString t = unique(QStringLiteral("g_whoever"));
+        createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, c %1").arg(QLatin1String(pick("TEXT", "TEXT", "TEXT"))),
+                    {QStringLiteral("INSERT INTO %1 VALUES (1, 'one')").arg(t), QStringLiteral("INSERT INTO %1 VALUES (2, 'two')").arg(t)});
+        const QString select = QStringLiteral("SELECT id, c FROM %1 ORDER BY id").arg(t);
+        define(select);
+        ASSERT_EQ(grid->Retrieve(), 2);
+        grid::DataGrid other(dialogs);
+        if (writer == Writer::OtherGrid) {
+            QString error;
+            ASSERT_EQ(other.Create(sqlca.SyntaxFromSQL(select, kGrid, error), error), 1) << error.toStdString();
+            ASSERT_EQ(other.SetTransObject(sqlca), 1);
+            ASSERT_EQ(other.Retrieve(), 2);
+            ASSERT_EQ(other.SetItem(2, 2, QStringLiteral("theirs")), 1);
+            ASSERT_EQ(other.Update(), 1) << other.errorText().toStdString();
+        } else {
+            if (writer == Writer::AfterReconnect) {
+                ASSERT_EQ(sqlca.Disconnect(), 0);
+                ASSERT_EQ(sqlca.Connect(), 0) << sqlca.SQLErrText.toStdString();
+            }
+            ASSERT_TRUE(exec(source(), {QStringLiteral("UPDATE %1 SET c = 'theirs' WHERE id = 2").arg(t)}));
+        }
+        ASSERT_EQ(grid->SetItem(rowOf(QStringLiteral("1")), 2, QStringLiteral("ONE")), 1);
+        ASSERT_EQ(grid->SetItem(rowOf(QStringLiteral("2")), 2, QStringLiteral("mine")), 1);
+        EXPECT_EQ(grid->Update(), -1);
+        EXPECT_TRUE(grid->errorText().contains(QStringLiteral("changed or deleted by someone else"))) << grid->errorText().toStdString();
+        EXPECT_EQ(grid->GetItem(rowOf(QStringLiteral("2")), 2), QStringLiteral("mine"));
+        // What the other grid saved is kept; this grid's save is undone whole.
+        if (writer == Writer::OtherGrid) {
+            ASSERT_EQ(sqlca.Rollback(), 0);
+            EXPECT_EQ(count(t, QStringLiteral("id = 2 AND c = 'two'")), QStringLiteral("1"));
+        } else {
+            ASSERT_EQ(sqlca.Rollback(), 0);
+            EXPECT_EQ(count(t, QStringLiteral("id = 2 AND c = 'theirs'")), QStringLiteral("1"));
+        }
+        EXPECT_EQ(count(t, QStringLiteral("id = 1 AND c = 'one'")), QStringLiteral("1"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, Conflict, ::testing::Values(gridtest::sqlite(), postgres(), postgresPlain(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
