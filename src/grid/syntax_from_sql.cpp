@@ -143,9 +143,11 @@ QString sqliteRowId(odbc::Connection& connection, const FromTable& from, const C
 }
 
 // Types the server has no exact "=" for: a change to them is checked by reading the row again.
+// psqlODBC names the types it has no entry for (json, point, ...) "unknown"; reading those again is
+// right whether they have one or not.
 bool comparesWithEquals(const std::string& typeName) {
     QString type = QString::fromStdString(typeName).toLower();
-    for (const char* name : {"json", "xml", "point", "line", "lseg", "box", "path", "polygon", "circle"})
+    for (const char* name : {"unknown", "json", "xml", "point", "line", "lseg", "box", "path", "polygon", "circle"})
         if (type == QLatin1String(name)) return false;
     return true;
 }

@@ -249,6 +249,48 @@ TEST_P(Conflict, AChangeMeanwhileIsFoundWhoeverMadeItAndWhereverTheRowComesInThe
     }
 }
 
+// PostgreSQL has no "=" for json, xml or point: such a column is read again and compared as read.
+TEST_P(Conflict, ATypeWithoutEqualsIsReadAgainAndCompared) {
+    if (dbms() != Dbms::PostgreSQL) GTEST_SKIP() << "PostgreSQL's types";
+    struct Case {
+        const char* type;
+        const char* original;
+        const char* theirs;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"json", "'{\"a\": 1}'", "'{\"a\": 2}'", "{\"a\": 3}"},
+        {"xml", "'<a>1</a>'", "'<a>2</a>'", "<a>3</a>"},
+        {"point", "'(1,2)'", "'(3,4)'", "(5,6)"},
+    };
+    for (const Case& c : cases) {
+        for (bool theyChangedIt : {false, true}) {
+            SCOPED_TRACE(std::string(c.type) + (theyChangedIt ? ", changed meanwhile" : ", unchanged"));
+            const QString t = unique(QStringLiteral("g_noeq"));
+            createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, c %1").arg(QLatin1String(c.type)),
+                        {QStringLiteral("INSERT INTO %1 VALUES (1, %2)").arg(t, QLatin1String(c.original)),
+                         QStringLiteral("INSERT INTO %1 VALUES (2, %2)").arg(t, QLatin1String(c.original))});
+            define(QStringLiteral("SELECT id, c FROM %1").arg(t));
+            EXPECT_FALSE(grid->definition()->columns[1].comparable);
+            ASSERT_EQ(grid->Retrieve(), 2);
+            if (theyChangedIt) {
+                ASSERT_TRUE(exec(source(), {QStringLiteral("UPDATE %1 SET c = %2 WHERE id = 2").arg(t, QLatin1String(c.theirs))}));
+            }
+            ASSERT_EQ(grid->SetItem(rowOf(QStringLiteral("2")), 2, QLatin1String(c.typed)), 1);
+            if (theyChangedIt) {
+                EXPECT_EQ(grid->Update(), -1);
+                EXPECT_TRUE(grid->errorText().contains(QStringLiteral("changed or deleted by someone else"))) << grid->errorText().toStdString();
+                ASSERT_EQ(sqlca.Rollback(), 0);
+                EXPECT_EQ(count(t, QStringLiteral("id = 2 AND c::text = (%1)::%2::text").arg(QLatin1String(c.theirs), QLatin1String(c.type))), QStringLiteral("1"));
+            } else {
+                ASSERT_EQ(grid->Update(), 1) << grid->errorText().toStdString();
+                ASSERT_EQ(sqlca.Commit(), 0);
+                EXPECT_EQ(count(t, QStringLiteral("id = 2 AND c::text = '%1'::%2::text").arg(QLatin1String(c.typed), QLatin1String(c.type))), QStringLiteral("1"));
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, Conflict, ::testing::Values(gridtest::sqlite(), postgres(), postgresPlain(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
