@@ -172,17 +172,18 @@ public:
         forUpdate_ = mariadb_ || dbms.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
     }
 
-    // SQLite only: true when no other connection can have changed a row since the retrieval, so the
-    // comparisons the WHERE clauses would make cannot fail. Asked before the save's first write and
-    // again after it, when the save holds the database's write lock until the commit.
-    bool unchangedSince(const WriteMark& mark, bool beforeFirstWrite) {
+    // SQLite only, asked right after the save's first write (which changed one row and holds the
+    // database's write lock until the commit): true when no other connection has committed and this
+    // one has written nothing else since the retrieval, so the comparisons the later WHERE clauses
+    // would make cannot fail. A trigger's changes make it false, which costs only the shortcut.
+    bool unchangedSince(const WriteMark& mark) {
         if (!sqlite_ || !mark.known() || mark.session != connection_.session()) return false;
         // An attached database has counters of its own.
         if (!d_.updateCatalog.isEmpty() || !d_.updateSchema.isEmpty()) return false;
         SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
         if (!connection_.getAttribute(SQL_ATTR_AUTOCOMMIT, autocommit).ok() || autocommit != SQL_AUTOCOMMIT_OFF) return false;
         const WriteMark now = readWriteMark(connection_);
-        return now.known() && now.dataVersion == mark.dataVersion && (!beforeFirstWrite || now.changes == mark.changes);
+        return now.known() && now.dataVersion == mark.dataVersion && now.changes == mark.changes + 1;
     }
     void trustUnchanged() { unchangedSinceRetrieval_ = true; }
 
@@ -610,12 +611,12 @@ UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierR
     // Nobody else has written since the retrieval: after the first write holds the lock, the rest
     // need not compare (with the SQLite driver, which compiles each statement anew, a WHERE clause
     // twice as long costs half as much again).
-    bool mayTrust = !outcomeUnknown && w.unchangedSince(rows.store().mark(), true);
+    bool mayTrust = !outcomeUnknown;
     // Sends one change unless the commit whose outcome is unknown had already written it.
     auto send = [&](Kind kind, RowBuffer::RowId id, std::size_t index) {
         ++kept;
         if (mayTrust && out.statements == 1) {
-            if (w.unchangedSince(rows.store().mark(), false)) w.trustUnchanged();
+            if (w.unchangedSince(rows.store().mark())) w.trustUnchanged();
             mayTrust = false;
         }
         if (outcomeUnknown) {
