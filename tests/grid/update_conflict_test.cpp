@@ -110,11 +110,6 @@ const std::vector<ColumnCase>& columnCases() {
     return cases;
 }
 
-struct ConflictCase {
-    const ColumnCase* column;
-    Meanwhile meanwhile;
-};
-
 class Conflict : public SaveTest {};
 
 TEST_P(Conflict, ASaveNeverOverwritesAnotherSessionsChangeAndMergesAChangeToAnotherColumn) {
@@ -250,8 +245,9 @@ TEST_P(Conflict, AChangeMeanwhileIsFoundWhoeverMadeItAndWhereverTheRowComesInThe
 }
 
 // PostgreSQL has no "=" for json, xml or point: such a column is read again and compared as read.
-TEST_P(Conflict, ATypeWithoutEqualsIsReadAgainAndCompared) {
-    if (dbms() != Dbms::PostgreSQL) GTEST_SKIP() << "PostgreSQL's types";
+class ConflictPostgreSQL : public SaveTest {};
+
+TEST_P(ConflictPostgreSQL, ATypeWithoutEqualsIsReadAgainAndCompared) {
     struct Case {
         const char* type;
         const char* original;
@@ -292,6 +288,8 @@ TEST_P(Conflict, ATypeWithoutEqualsIsReadAgainAndCompared) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Conflict, ::testing::Values(gridtest::sqlite(), postgres(), postgresPlain(), mariadb()),
+                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Drivers, ConflictPostgreSQL, ::testing::Values(postgres(), postgresPlain()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------------
