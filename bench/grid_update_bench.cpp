@@ -1,14 +1,18 @@
 // Saving speed of the data grid engine against a bare prepared-statement loop, in one run: 10,000
-// rows changed in one column, written and committed, on SQLite and, when the test servers'
-// environment is set (eval "$(scripts/servers env)"), on PostgreSQL.
+// rows changed in an integer and a TEXT column, written and committed, on SQLite and, when the test
+// servers' environment is set (eval "$(scripts/servers env)"), on PostgreSQL.
 //
-//   build/bench/grid_update_bench [rows in table] [rows changed] [rounds]
+//   build/bench/grid_update_bench [rows in table] [rows changed] [rounds] [meanwhile]
+//
+// With meanwhile 1, another connection commits a change to a row the engine does not edit between
+// its retrieval and its save: on SQLite the save then cannot skip any comparison, and the figures
+// are those of the comparisons themselves.
 //
 // Each side gets a freshly built copy of the same table, so neither finds the other's pages dirty,
 // and both run on the same connection: the same journal, sync and transaction settings, one commit
-// at the end. The bare loop sends the statement the engine sends for such a row, key and the
-// changed column's original value in the WHERE (the engine's check that nobody changed the value
-// meanwhile), so the ratio is the engine's own cost. The sides take turns going first.
+// at the end. The bare loop finds each row by its key alone, the least a save can send; the engine
+// also compares both changed columns' original values (its check that nobody changed them
+// meanwhile), so the ratio includes the whole cost of that check. The sides take turns going first.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -68,15 +72,19 @@ std::vector<Source> sources() {
     return out;
 }
 
+QString editedNote(long long id) { return QStringLiteral("edited note for row %1").arg(id); }
+
 long long changedRows(grid::Transaction& t) {
-    return scalar(*t.connection(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE qty >= %2").arg(QLatin1String(kTable)).arg(kShift));
+    return scalar(*t.connection(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE qty >= %2 AND note LIKE 'edited note for row %'")
+                                       .arg(QLatin1String(kTable))
+                                       .arg(kShift));
 }
 
 bool freshTable(grid::Transaction& t) {
     odbc::Connection& c = *t.connection();
     return run(c, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kTable))) &&
                     run(c, QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(40), qty INTEGER, "
-                                          "price NUMERIC(12,2), note VARCHAR(60))")
+                                          "price NUMERIC(12,2), note TEXT)")
                                .arg(QLatin1String(kTable))) &&
                     t.Commit() == 0;
 }
@@ -108,7 +116,7 @@ struct Timing {
     long long verified = -1;
 };
 
-Timing engine(grid::Transaction& sqlca, long changes) {
+Timing engine(grid::Transaction& sqlca, const Source& source, long changes, bool meanwhile) {
     Timing out;
     PrintedDialogs dialogs;
     grid::DataGrid dw_1(dialogs);
@@ -129,11 +137,20 @@ Timing engine(grid::Transaction& sqlca, long changes) {
         std::printf("Retrieve gave %ld rows, fewer than %ld: %s\n", got, changes, qPrintable(dw_1.errorText()));
         return out;
     }
+    if (meanwhile) {
+        grid::Transaction other;
+        if (!connect(other, source) ||
+            !run(*other.connection(), QStringLiteral("UPDATE %1 SET name = 'someone else' WHERE id = %2").arg(QLatin1String(kTable)).arg(got)) ||
+            other.Commit() != 0) {
+            std::printf("the other connection could not write: %s\n", qPrintable(other.SQLErrText));
+            return out;
+        }
+    }
     QElapsedTimer edit;
     edit.start();
     for (long row = 1; row <= changes; ++row) {
         const long id = dw_1.GetItem(row, 1).value_or(QString()).toLong();
-        if (dw_1.SetItem(row, 3, QString::number(id + kShift)) != 1) {
+        if (dw_1.SetItem(row, 3, QString::number(id + kShift)) != 1 || dw_1.SetItem(row, 5, editedNote(id)) != 1) {
             std::printf("SetItem(%ld) failed: %s\n", row, qPrintable(dw_1.errorText()));
             return out;
         }
@@ -166,17 +183,14 @@ Timing bare(grid::Transaction& t, long changes) {
     Timing out;
     odbc::Connection& c = *t.connection();
     // The rows the engine would have read, read beforehand here too: only the writing is timed.
-    std::vector<std::pair<SQLINTEGER, SQLINTEGER>> rows;
+    std::vector<SQLINTEGER> rows;
     {
         odbc::Statement s(c);
-        if (!s.execDirect(std::string("SELECT id, qty FROM ") + kTable + " ORDER BY id").ok()) return out;
-        std::optional<std::string> id, qty;
+        if (!s.execDirect(std::string("SELECT id FROM ") + kTable + " ORDER BY id").ok()) return out;
+        std::optional<std::string> id;
         while (s.fetch().ok()) {
             s.getText(1, id);
-            s.getText(2, qty);
-            if (static_cast<long>(rows.size()) < changes)
-                rows.emplace_back(static_cast<SQLINTEGER>(std::atol(id.value_or("0").c_str())),
-                                  static_cast<SQLINTEGER>(std::atol(qty.value_or("0").c_str())));
+            if (static_cast<long>(rows.size()) < changes) rows.push_back(static_cast<SQLINTEGER>(std::atol(id.value_or("0").c_str())));
         }
     }
     t.Commit();
@@ -184,20 +198,23 @@ Timing bare(grid::Transaction& t, long changes) {
     timer.start();
     {
         odbc::Statement s(c);
-        odbc::Result r = s.prepare(std::string("UPDATE ") + kTable + " SET qty = ? WHERE id = ? AND qty = ?");
+        odbc::Result r = s.prepare(std::string("UPDATE ") + kTable + " SET qty = ?, note = ? WHERE id = ?");
         if (!r.ok()) {
             std::printf("prepare failed: %s\n", r.describe().c_str());
             return out;
         }
-        SQLINTEGER qty = 0, id = 0, was = 0;
-        SQLLEN qtyInd = 0, idInd = 0, wasInd = 0;
+        SQLINTEGER qty = 0, id = 0;
+        char note[64] = {};
+        SQLLEN qtyInd = 0, idInd = 0, noteInd = 0;
         s.bindParameter(1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &qty, 0, &qtyInd);
-        s.bindParameter(2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &id, 0, &idInd);
-        s.bindParameter(3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &was, 0, &wasInd);
-        for (const auto& [each, original] : rows) {
+        s.bindParameter(2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, sizeof note, 0, note, sizeof note, &noteInd);
+        s.bindParameter(3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &id, 0, &idInd);
+        for (SQLINTEGER each : rows) {
             id = each;
-            was = original;
             qty = each + kShift;
+            const std::string text = editedNote(each).toStdString();
+            std::snprintf(note, sizeof note, "%s", text.c_str());
+            noteInd = static_cast<SQLLEN>(text.size());
             r = s.execute();
             SQLLEN n = 0;
             if (!r.ok() && !r.noData()) {
@@ -229,8 +246,9 @@ double median(std::vector<double> v) {
     return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void measure(const Source& source, long long rows, long changes, int rounds) {
-    std::printf("\n== %s: %lld-row table, %ld rows changed ==\n", qPrintable(source.label), rows, changes);
+void measure(const Source& source, long long rows, long changes, int rounds, bool meanwhile) {
+    std::printf("\n== %s: %lld-row table, %ld rows changed%s ==\n", qPrintable(source.label), rows, changes,
+                meanwhile ? ", another connection writing meanwhile" : "");
     grid::Transaction sqlca;
     if (!connect(sqlca, source)) return;
 
@@ -247,7 +265,7 @@ void measure(const Source& source, long long rows, long changes, int rounds) {
             if ((turn == 0) == (round % 2 == 0))
                 b = bare(sqlca, changes);
             else
-                e = engine(sqlca, changes);
+                e = engine(sqlca, source, changes, meanwhile);
         }
         std::printf("round %d (%s first) : bare %.3f s, engine %.3f s\n", round + 1, round % 2 == 0 ? "bare" : "engine",
                     b.seconds, e.seconds);
@@ -284,6 +302,7 @@ int main(int argc, char** argv) {
     const long long rows = argc > 1 ? std::atoll(argv[1]) : 20000;
     const long changes = argc > 2 ? std::atol(argv[2]) : 10000;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
-    for (const Source& s : sources()) measure(s, rows, changes, rounds);
+    const bool meanwhile = argc > 4 && std::atoi(argv[4]) != 0;
+    for (const Source& s : sources()) measure(s, rows, changes, rounds, meanwhile);
     return 0;
 }

@@ -186,9 +186,9 @@ QString GridDefinition::toText() const {
     if (!column.empty()) out += group(QStringLiteral("ColumnStyle"), column);
     out += QStringLiteral("Retrieve(SQL=") + quotedValue(select) + QStringLiteral(")\n");
     if (updatable()) {
-        out += QStringLiteral("Update(Table=%1 Schema=%2 Catalog=%3 Key=%4)\n")
+        out += QStringLiteral("Update(Table=%1 Schema=%2 Catalog=%3 Key=%4%5)\n")
                    .arg(quotedValue(updateTable), quotedValue(updateSchema), quotedValue(updateCatalog),
-                        keySourceName(keySource));
+                        keySourceName(keySource), rowIdColumn.isEmpty() ? QString() : QStringLiteral(" RowId=") + rowIdColumn);
     }
     for (const ColumnDef& c : columns) {
         const QString type = sqlTypeName(c.sqlType);
@@ -198,7 +198,8 @@ QString GridDefinition::toText() const {
                    .arg(c.decimals)
                    .arg(c.nullable == 0 ? QStringLiteral("No") : c.nullable == 1 ? QStringLiteral("Yes") : QStringLiteral("Unknown"),
                         c.key ? QStringLiteral("Yes") : QStringLiteral("No"),
-                        c.typeChecked ? QString() : QStringLiteral(" TypeChecked=No"));
+                        QString(c.typeChecked ? QString() : QStringLiteral(" TypeChecked=No")) +
+                            (c.comparable ? QString() : QStringLiteral(" Compare=No")));
     }
     return out;
 }
@@ -280,6 +281,11 @@ std::optional<GridDefinition> parseDefinition(QStringView text, QString& error) 
                     d.updateSchema = value;
                 } else if (same(key, "catalog")) {
                     d.updateCatalog = value;
+                } else if (same(key, "rowid")) {
+                    // Becomes part of every retrieval's SELECT: only SQLite's own names for the rowid.
+                    if (!same(value, "rowid") && !same(value, "_rowid_") && !same(value, "oid"))
+                        return fail(at + QStringLiteral("RowId is rowid, _rowid_ or oid, not '%1'.").arg(value));
+                    d.rowIdColumn = value.toLower();
                 } else if (same(key, "key")) {
                     if (same(value, "primarykey")) d.keySource = KeySource::PrimaryKey;
                     else if (same(value, "rowid")) d.keySource = KeySource::RowId;
@@ -325,6 +331,10 @@ std::optional<GridDefinition> parseDefinition(QStringView text, QString& error) 
                     const auto yes = yesNo(value);
                     ok = yes.has_value();
                     c.typeChecked = yes.value_or(true);
+                } else if (same(key, "compare")) {
+                    const auto yes = yesNo(value);
+                    ok = yes.has_value();
+                    c.comparable = yes.value_or(true);
                 } else {
                     return unknown(key);
                 }

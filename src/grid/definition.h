@@ -28,7 +28,9 @@ namespace grid {
 // and ColumnStyle carry the style string's attributes as they were given. Without Update the grid
 // is read-only. Column Type is an ODBC type name (sqlTypeName) or its number; Key=Yes marks the
 // columns that identify a row for an update. Update Key tells where they came from: PrimaryKey,
-// RowId (the driver's best row identifier) or AllColumns (every column that compares exactly).
+// RowId (a unique index, or with Update RowId=rowid|_rowid_|oid SQLite's rowid, fetched with the rows
+// and never shown) or AllColumns (every column that compares exactly). Column Compare=No marks a type
+// the server has no exact "=" for (PostgreSQL json, xml, geometric types).
 // TypeChecked=No (left out when Yes) takes any typed value into the column.
 //
 // The style string SyntaxFromSQL takes is written the same way: Style(Type=...) Text(...) Column(...).
@@ -47,6 +49,7 @@ struct ColumnDef {
     // A typed value not of the column's type is refused as it is typed; off where the database keeps
     // any value (SQLite) or judges it itself, so the value goes to it as typed.
     bool typeChecked = true;
+    bool comparable = true;  // the server compares its values exactly with "="
 
     ValueKind kind() const { return kindOfSqlType(sqlType); }
     bool operator==(const ColumnDef&) const = default;
@@ -62,6 +65,9 @@ struct GridDefinition {
     // Empty table: read-only.
     QString updateCatalog, updateSchema, updateTable;
     KeySource keySource = KeySource::AllColumns;
+    // SQLite's name for the rowid, which the retrieval fetches after the columns; empty when the rows
+    // are found by their columns.
+    QString rowIdColumn;
     std::vector<ColumnDef> columns;
 
     bool updatable() const { return !updateTable.isEmpty(); }

@@ -4,10 +4,12 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "odbc/core/connection.h"
 #include "odbc/core/statement.h"
+#include "grid/sql_text.h"
 #include "odbc/core/text.h"
 
 namespace grid {
@@ -65,7 +67,50 @@ Retriever::Retriever(odbc::Connection& connection, const GridDefinition& definit
       select_(definition.select.toStdString()),
       columns_(definition.columns),
       traits_(traits),
-      options_(options) {}
+      options_(options) {
+    if (!definition.rowIdColumn.isEmpty()) {
+        // The rowid rides after the columns: a cell of the store that no view asks for.
+        const QString withRowId = selectWithColumn(definition.select, definition.rowIdColumn);
+        select_ = withRowId.toStdString();
+        ColumnDef rowId;
+        rowId.name = definition.rowIdColumn;
+        rowId.sqlType = SQL_BIGINT;
+        columns_.push_back(rowId);
+        hidden_ = 1;
+    }
+}
+
+WriteMark readWriteMark(odbc::Connection& connection) {
+    WriteMark mark;
+    odbc::Statement statement(connection);
+    std::optional<std::string> version, changes;
+    if (!statement.execDirect("SELECT data_version, total_changes() FROM pragma_data_version").ok() || !statement.fetch().ok() ||
+        !statement.getText(1, version).ok() || !statement.getText(2, changes).ok() || !version || !changes)
+        return mark;
+    statement.closeCursor();
+    mark.dataVersion = std::atoll(version->c_str());
+    mark.changes = std::atoll(changes->c_str());
+    mark.session = connection.session();
+    return mark;
+}
+
+odbc::Result readValue(odbc::Statement& statement, SQLUSMALLINT column, const ColumnDef& definition,
+                       std::optional<std::string>& value) {
+    if (definition.kind() == ValueKind::Binary) {
+        std::optional<std::vector<unsigned char>> bytes;
+        odbc::Result got = statement.getBinary(column, bytes);
+        value.reset();
+        if (bytes) value.emplace(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        return got;
+    }
+    // Read as the bound buffers are, so a long value keeps bytes a conversion would drop.
+    const bool narrow = definition.kind() != ValueKind::Text || narrowIsUtf8();
+    odbc::Result got = narrow ? statement.getChars(column, value) : statement.getText(column, value);
+    // MariaDB gives a BIT as its raw byte, not as the digit.
+    if (got.ok() && value && definition.kind() == ValueKind::Bit && value->size() == 1 && ((*value)[0] == 0 || (*value)[0] == 1))
+        *value = (*value)[0] ? "1" : "0";
+    return got;
+}
 
 Retriever::~Retriever() {
     stop();
@@ -145,8 +190,12 @@ void Retriever::publish(std::vector<PackedBlock> blocks, bool last) {
     std::function<void()> notify;
     {
         std::unique_lock lock(mutex_);
-        for (PackedBlock& b : blocks)
-            if (!b.rowStarts.empty()) ready_.push_back(std::move(b));
+        for (PackedBlock& b : blocks) {
+            if (b.rowStarts.empty()) continue;
+            if (!marked_) b.mark = mark_;
+            marked_ = true;
+            ready_.push_back(std::move(b));
+        }
         if (last) ended_ = true;
         notify = notify_;
     }
@@ -185,6 +234,13 @@ void Retriever::run() {
 }
 
 void Retriever::fetchAll(odbc::Statement& statement) {
+    if (traits_.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+        // Before the rows are read: a commit by another connection in between only makes the save
+        // compare what it could have skipped.
+        enterCall();
+        mark_ = readWriteMark(connection_);
+        leaveCall();
+    }
     enterCall();
     odbc::Result r = statement.execDirect(select_);
     leaveCall();
@@ -197,9 +253,9 @@ void Retriever::fetchAll(odbc::Statement& statement) {
     SQLSMALLINT count = 0;
     statement.numResultCols(count);
     const std::size_t n = columns_.size();
-    if (static_cast<std::size_t>(count) != n) {
-        error_ = failure("07009", "The SELECT now returns " + std::to_string(count) + " columns where the grid has " +
-                                      std::to_string(n) + ".");
+    if (select_.empty() || static_cast<std::size_t>(count) != n) {
+        error_ = failure("07009", "The SELECT now returns " + std::to_string(count - hidden_) + " columns where the grid has " +
+                                      std::to_string(n - hidden_) + ".");
         return;
     }
 
@@ -262,19 +318,8 @@ void Retriever::fetchAll(odbc::Statement& statement) {
     auto lastFlush = Clock::now();
 
     auto readCell = [&](std::size_t c) -> odbc::Result {
-        const auto column = static_cast<SQLUSMALLINT>(c + 1);
-        if (columns_[c].kind() == ValueKind::Binary) {
-            std::optional<std::vector<unsigned char>> bytes;
-            odbc::Result got = statement.getBinary(column, bytes);
-            cells[c].null = !bytes;
-            if (bytes) pieces[c].assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-            cells[c].data = pieces[c].data();
-            cells[c].length = pieces[c].size();
-            return got;
-        }
         std::optional<std::string> text;
-        // Read as the bound buffers are, so a long value keeps bytes a conversion would drop.
-        odbc::Result got = bound[c].cType == SQL_C_CHAR ? statement.getChars(column, text) : statement.getText(column, text);
+        odbc::Result got = readValue(statement, static_cast<SQLUSMALLINT>(c + 1), columns_[c], text);
         cells[c].null = !text;
         if (text) pieces[c] = std::move(*text);
         cells[c].data = pieces[c].data();
@@ -386,7 +431,12 @@ void Retriever::fetchAll(odbc::Statement& statement) {
     if (writer.rows() > 0) last.push_back(writer.takeCurrent());
     {
         std::lock_guard lock(mutex_);
-        for (PackedBlock& b : last) ready_.push_back(std::move(b));
+        for (PackedBlock& b : last) {
+            if (b.rowStarts.empty()) continue;
+            if (!marked_) b.mark = mark_;
+            marked_ = true;
+            ready_.push_back(std::move(b));
+        }
     }
 }
 

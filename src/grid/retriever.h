@@ -22,6 +22,14 @@ class Statement;
 
 namespace grid {
 
+// Reads one value of the current row whole, as a retrieval keeps it, so a value read again later
+// compares byte for byte with the retrieved one; nullopt for NULL.
+odbc::Result readValue(odbc::Statement& statement, unsigned short column, const ColumnDef& definition,
+                       std::optional<std::string>& value);
+
+// SQLite's counters of the connection's main database now; no mark where they cannot be read.
+WriteMark readWriteMark(odbc::Connection& connection);
+
 // Runs one SELECT on a worker thread: the driver's blocking calls (execute, fetch of row arrays into
 // bound buffers, SQLGetData for values longer than their buffer) happen there, and the rows come back
 // packed in blocks the GUI thread adopts into its RowStore. The worker is the only user of the
@@ -100,6 +108,9 @@ private:
     std::atomic<long long> callStartedAt_{0};  // steady clock, ns; 0 outside a driver call
 
     odbc::Result error_;
+    int hidden_ = 0;  // columns fetched after the definition's: SQLite's rowid
+    WriteMark mark_;  // goes with the first block
+    bool marked_ = false;
     std::size_t arrayRows_ = 0;
     std::size_t piecewise_ = 0;
 };

@@ -89,10 +89,12 @@ void RowStore::clear() {
     rows_.clear();
     rows_.shrink_to_fit();
     bytesHeld_ = 0;
+    mark_ = {};
 }
 
 void RowStore::append(PackedBlock&& block) {
     if (block.rowStarts.empty()) return;
+    if (rows_.empty()) mark_ = block.mark;
     const std::uint64_t chunk = chunks_.size();
     for (std::uint32_t start : block.rowStarts) rows_.push_back(chunk << 32 | start);
     bytesHeld_ += block.capacity;

@@ -10,6 +10,7 @@ struct Token {
     enum Kind { Word, Quoted, Literal, Punct } kind;
     QString text;
     int depth = 0;  // parentheses around it
+    qsizetype at = 0;  // where it starts in the statement
 };
 
 bool is(const Token& t, const char* word) {
@@ -35,6 +36,7 @@ std::optional<std::vector<Token>> tokens(const QString& sql) {
             if (end < 0) return std::nullopt;
             i = end + 2;
         } else if (c == '"' || c == '`' || c == '[' || c == '\'') {
+            const qsizetype start = i;
             const QChar close = c == '[' ? QChar(']') : c;
             QString text;
             ++i;
@@ -51,14 +53,14 @@ std::optional<std::vector<Token>> tokens(const QString& sql) {
                 }
                 text += sql[i++];
             }
-            out.push_back({c == '\'' ? Token::Literal : Token::Quoted, text, depth});
+            out.push_back({c == '\'' ? Token::Literal : Token::Quoted, text, depth, start});
         } else if (isWordChar(c)) {
             const qsizetype start = i;
             while (i < n && isWordChar(sql[i])) ++i;
-            out.push_back({Token::Word, sql.mid(start, i - start), depth});
+            out.push_back({Token::Word, sql.mid(start, i - start), depth, start});
         } else {
             if (c == ')') --depth;
-            out.push_back({Token::Punct, QString(c), depth});
+            out.push_back({Token::Punct, QString(c), depth, i});
             if (c == '(') ++depth;
             if (depth < 0) return std::nullopt;
             ++i;
@@ -125,6 +127,16 @@ std::optional<FromTable> singleTableOf(const QString& select) {
             if (is(t[j], word)) return std::nullopt;
     }
     return table;
+}
+
+QString selectWithColumn(const QString& select, const QString& expression) {
+    if (!singleTableOf(select)) return {};
+    const auto all = tokens(select);
+    for (std::size_t i = 1; i < all->size(); ++i) {
+        const Token& t = (*all)[i];
+        if (t.depth == 0 && is(t, "from")) return select.left(t.at) + QStringLiteral(", ") + expression + QLatin1Char(' ') + select.mid(t.at);
+    }
+    return {};
 }
 
 }  // namespace grid

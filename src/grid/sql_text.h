@@ -22,4 +22,8 @@ struct FromTable {
 };
 std::optional<FromTable> singleTableOf(const QString& select);
 
+// The SELECT of one table with one more column at the end of its list; empty unless singleTableOf
+// takes it.
+QString selectWithColumn(const QString& select, const QString& expression);
+
 }  // namespace grid

@@ -71,6 +71,94 @@ bool markKey(GridDefinition& d, const std::vector<QString>& names) {
     return true;
 }
 
+// The columns of the table's unique indexes, each index's in order, as SQLStatistics lists them.
+std::vector<std::vector<QString>> uniqueIndexes(odbc::Statement& statement) {
+    std::vector<std::pair<std::string, std::vector<QString>>> indexes;
+    while (statement.fetch().ok()) {
+        std::optional<std::string> nonUnique, index, type, column;
+        statement.getText(4, nonUnique);
+        statement.getText(6, index);
+        statement.getText(7, type);
+        statement.getText(9, column);
+        if (!index || !column || !nonUnique || *nonUnique != "0" || (type && *type == std::to_string(SQL_TABLE_STAT)))
+            continue;
+        auto at = std::find_if(indexes.begin(), indexes.end(), [&](const auto& i) { return i.first == *index; });
+        if (at == indexes.end()) at = indexes.insert(indexes.end(), {*index, {}});
+        at->second.push_back(QString::fromStdString(*column));
+    }
+    statement.closeCursor();
+    std::vector<std::vector<QString>> out;
+    for (auto& i : indexes) out.push_back(std::move(i.second));
+    return out;
+}
+
+// A unique index whose columns the result holds, one without nullable columns first (NULLs do not
+// make two rows distinct); false when there is none.
+bool markUniqueIndex(GridDefinition& d, const std::vector<std::vector<QString>>& indexes) {
+    for (bool allowNulls : {false, true}) {
+        for (const auto& names : indexes) {
+            const bool usable = std::all_of(names.begin(), names.end(), [&](const QString& name) {
+                const int at = d.columnIndex(name);
+                return at >= 0 && (allowNulls || d.columns[static_cast<std::size_t>(at)].nullable == SQL_NO_NULLS);
+            });
+            if (usable && markKey(d, names)) return true;
+        }
+    }
+    return false;
+}
+
+// The name SQLite's rowid answers to in this table: rowid unless a column of the table takes that
+// name, then _rowid_, then oid; empty for a view or a table whose columns take all three.
+QString sqliteRowId(odbc::Connection& connection, const FromTable& from, const CatalogName& name) {
+    odbc::Statement tables(connection);
+    bool table = false;
+    if (tables.tables(name.catalog, name.schema, name.table, std::string("TABLE")).ok()) {
+        while (tables.fetch().ok()) {
+            std::optional<std::string> found;
+            tables.getText(3, found);
+            if (found && QString::fromStdString(*found).compare(QString::fromStdString(name.table), Qt::CaseInsensitive) == 0)
+                table = true;
+        }
+        tables.closeCursor();
+    }
+    if (!table) return {};
+    QString qualified;
+    for (const NamePart& part : from.parts) {
+        if (!qualified.isEmpty()) qualified += QLatin1Char('.');
+        qualified += QLatin1Char('"') + QString(part.text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    }
+    odbc::Statement all(connection);
+    SQLSMALLINT count = 0;
+    if (!all.prepare((QStringLiteral("SELECT * FROM ") + qualified).toStdString()).ok() || !all.numResultCols(count).ok())
+        return {};
+    std::vector<QString> columns;
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
+        odbc::ColumnDescription description;
+        if (all.describeColumn(i, description).ok()) columns.push_back(QString::fromStdString(description.name).toLower());
+    }
+    all.closeCursor();
+    for (const char* candidate : {"rowid", "_rowid_", "oid"})
+        if (std::find(columns.begin(), columns.end(), QLatin1String(candidate)) == columns.end()) return QLatin1String(candidate);
+    return {};
+}
+
+// Types the server has no exact "=" for: a change to them is checked by reading the row again.
+// psqlODBC names the types it has no entry for (json, point, ...) "unknown"; reading those again is
+// right whether they have one or not.
+bool comparesWithEquals(const std::string& typeName) {
+    QString type = QString::fromStdString(typeName).toLower();
+    for (const char* name : {"unknown", "json", "xml", "point", "line", "lseg", "box", "path", "polygon", "circle"})
+        if (type == QLatin1String(name)) return false;
+    return true;
+}
+
+std::string typeName(odbc::Statement& statement, SQLUSMALLINT column) {
+    char name[256] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLColAttribute(statement.handle(), column, SQL_DESC_TYPE_NAME, name, sizeof name, &length, nullptr);
+    return SQL_SUCCEEDED(rc) ? std::string(name) : std::string();
+}
+
 }  // namespace
 
 QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, QString& error) {
@@ -134,6 +222,7 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
         // SQLite keeps any value under any declared type, and a STRICT table's refusal names the
         // column and the value better than a check here could.
         c.typeChecked = !sqlite;
+        c.comparable = comparesWithEquals(typeName(statement, i));
         d.columns.push_back(c);
     }
     statement.closeCursor();  // psqlODBC frees the description only here, not in SQLFreeHandle
@@ -151,10 +240,16 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
         if (keyed) {
             d.keySource = KeySource::PrimaryKey;
         } else {
-            keyed = catalog.specialColumns(SQL_BEST_ROWID, name.catalog, name.schema, name.table, SQL_SCOPE_CURROW,
-                                           SQL_NULLABLE)
-                        .ok() &&
-                    markKey(d, namesFrom(catalog, 2, 8));
+            // Only a unique index tells rows apart: SQLSpecialColumns may answer with a non-unique one.
+            keyed = catalog.statistics(name.catalog, name.schema, name.table, SQL_INDEX_UNIQUE, SQL_QUICK).ok() &&
+                    markUniqueIndex(d, uniqueIndexes(catalog));
+            if (!keyed && traits.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+                const QString rowId = sqliteRowId(*connection_, *from, name);
+                if (!rowId.isEmpty() && !selectWithColumn(select, rowId).isEmpty()) {
+                    d.rowIdColumn = rowId;
+                    keyed = true;
+                }
+            }
             d.keySource = keyed ? KeySource::RowId : KeySource::AllColumns;
         }
         if (!keyed && std::none_of(d.columns.begin(), d.columns.end(), identifiesRow)) {

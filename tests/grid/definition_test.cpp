@@ -19,15 +19,20 @@ grid::GridDefinition sample() {
     d.keySource = grid::KeySource::PrimaryKey;
     d.columns = {{"it's", 4, 10, 0, 0, true}, {"b", -9, 40, 0, 1, false}, {"c", -150, 0, -3, 2, false},
                  {"code", 4, 10, 0, 1, false, false}};
+    d.columns[2].comparable = false;
     return d;
 }
 
 TEST(Definition, ReadsBackWhatItWrites) {
-    const grid::GridDefinition d = sample();
-    QString error;
-    const auto back = grid::parseDefinition(d.toText(), error);
-    ASSERT_TRUE(back) << error.toStdString() << "\n" << d.toText().toStdString();
-    EXPECT_EQ(*back, d);
+    grid::GridDefinition withRowId = sample();
+    withRowId.keySource = grid::KeySource::RowId;
+    withRowId.rowIdColumn = QStringLiteral("_rowid_");
+    for (const grid::GridDefinition& d : {sample(), withRowId}) {
+        QString error;
+        const auto back = grid::parseDefinition(d.toText(), error);
+        ASSERT_TRUE(back) << error.toStdString() << "\n" << d.toText().toStdString();
+        EXPECT_EQ(*back, d);
+    }
 }
 
 TEST(Definition, ReadsTheDocumentedExampleWithCommentsAndAnyCase) {
@@ -77,6 +82,9 @@ TEST(Definition, RefusesMalformedTextSayingWhy) {
         {"@HEAD Column(=a)", "attribute name"},
         {"@HEAD Update(Key=PrimaryKey) Column(Name=a Type=integer)", "needs a Table"},
         {"@HEAD Update(Table=t Key=Guess) Column(Name=a Type=integer)", "Guess"},
+        // The rowid's name goes into every retrieval's SELECT: nothing but SQLite's own names.
+        {"@HEAD Update(Table=t Key=RowId RowId='a FROM t; DROP TABLE t; --') Column(Name=a Type=integer)", "RowId is rowid"},
+        {"@HEAD Column(Name=a Type=integer Compare=Maybe)", "Compare"},
         {"@HEAD Style(Type=Form) Column(Name=a Type=integer)", "twice"},
         {"@HEAD Window(Title=x) Column(Name=a Type=integer)", "Window"},
         {"Grid(Version=1) Style(Type=Table) Retrieve(SQL='x') Column(Name=a Type=integer)", "Table"},

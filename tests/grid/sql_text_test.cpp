@@ -59,4 +59,20 @@ TEST(SingleTable, FindsTheTableOfASimpleSelectOnly) {
     }
 }
 
+// The rowid goes at the end of the select list, before the FROM that names the table and nowhere a
+// FROM only looks like one.
+TEST(SelectWithColumn, AddsTheColumnBeforeTheTopLevelFrom) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT a, b FROM t", "SELECT a, b , rowid FROM t"},
+        {"SELECT * FROM t WHERE x = 'from' ORDER BY a", "SELECT * , rowid FROM t WHERE x = 'from' ORDER BY a"},
+        {"SELECT \"from\", (SELECT 1 FROM u) AS s FROM t", "SELECT \"from\", (SELECT 1 FROM u) AS s , rowid FROM t"},
+        {"SELECT a /* FROM x */ FROM t LIMIT 1", "SELECT a /* FROM x */ , rowid FROM t LIMIT 1"},
+        {"SELECT a FROM t JOIN u ON t.id = u.id", ""},
+        {"SELECT DISTINCT a FROM t", ""},
+        {"SELECT a FROM t GROUP BY a", ""},
+    };
+    for (const auto& [select, expected] : cases)
+        EXPECT_EQ(grid::selectWithColumn(QString::fromUtf8(select), QStringLiteral("rowid")), QString::fromUtf8(expected)) << select;
+}
+
 }  // namespace

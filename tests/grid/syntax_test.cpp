@@ -72,14 +72,20 @@ TEST_P(Syntax, FindsTheKeyFromThePrimaryKeyElseUsesAllColumns) {
     EXPECT_EQ(d.keySource, grid::KeySource::PrimaryKey);
     EXPECT_EQ(keys(d), (QStringList{"a", "b"}));
 
-    // A key column the SELECT leaves out cannot identify its rows.
+    // A key column the SELECT leaves out cannot identify its rows; on SQLite the rowid still does.
+    const bool sqlite = source().dbms == Dbms::SQLite;
+    const grid::KeySource keyless = sqlite ? grid::KeySource::RowId : grid::KeySource::AllColumns;
+    const QString rowId = sqlite ? QStringLiteral("rowid") : QString();
     d = definitionOf(QStringLiteral("SELECT a, v FROM %1").arg(composite));
-    EXPECT_EQ(d.keySource, grid::KeySource::AllColumns);
+    EXPECT_EQ(d.keySource, keyless);
+    EXPECT_EQ(d.rowIdColumn, rowId);
     EXPECT_TRUE(keys(d).isEmpty());
 
     d = definitionOf(QStringLiteral("SELECT x, v, f FROM %1").arg(none));
     EXPECT_TRUE(d.updatable());
-    EXPECT_EQ(d.keySource, grid::KeySource::AllColumns);
+    EXPECT_EQ(d.keySource, keyless);
+    EXPECT_EQ(d.rowIdColumn, rowId);
+    EXPECT_EQ(d.columns.size(), 3u);
 }
 
 TEST_P(Syntax, LeavesJoinsReadOnly) {

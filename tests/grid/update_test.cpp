@@ -109,6 +109,13 @@ TEST_P(Update, RefusesToChangeTwoRowsThatLookTheSame) {
     define(QStringLiteral("SELECT x, v FROM %1").arg(t));
     ASSERT_EQ(grid->Retrieve(), 2);
     grid->SetItem(1, 2, QStringLiteral("z"));
+    if (sqlite()) {
+        // The rowid tells them apart.
+        ASSERT_EQ(grid->Update(), 1) << grid->errorText().toStdString();
+        ASSERT_EQ(sqlca.Commit(), 0);
+        EXPECT_EQ(query(source(), QStringLiteral("SELECT x, v FROM %1 ORDER BY v").arg(t)), (QStringList{"1|a", "1|z"}));
+        return;
+    }
     EXPECT_EQ(grid->Update(), -1);
     EXPECT_TRUE(grid->errorText().contains(QStringLiteral("2 rows"))) << grid->errorText().toStdString();
     EXPECT_EQ(messageBoxesTitled(QStringLiteral("Update Error")), 1);

@@ -3,6 +3,7 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <utility>
 
@@ -36,10 +37,18 @@ Connection::Connection(Environment& env) {
 
 Connection::~Connection() { free(); }
 
+namespace {
+std::uint64_t nextSession() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+}  // namespace
+
 Connection::Connection(Connection&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
       allocation_(std::move(other.allocation_)),
-      connected_(std::exchange(other.connected_, false)) {}
+      connected_(std::exchange(other.connected_, false)),
+      session_(std::exchange(other.session_, 0)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
@@ -47,6 +56,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
         handle_ = std::exchange(other.handle_, nullptr);
         allocation_ = std::move(other.allocation_);
         connected_ = std::exchange(other.connected_, false);
+        session_ = std::exchange(other.session_, 0);
     }
     return *this;
 }
@@ -83,7 +93,10 @@ Result Connection::connect(std::string_view dsn, std::string_view uid, std::stri
     Result result = attempt(toDriverManagerText(dsn));
     if (!result.ok() && !isAscii(dsn) && result.hasSqlstate("IM002")) result = attempt(toUtf16(dsn));
     // A refused second connect (08002) leaves the first one standing.
-    if (result.ok()) connected_ = true;
+    if (result.ok()) {
+        connected_ = true;
+        session_ = nextSession();
+    }
     return result;
 }
 
@@ -96,7 +109,10 @@ Result Connection::driverConnect(std::string_view connectString, std::string* co
                                      completed ? sqlText(out) : nullptr, static_cast<SQLSMALLINT>(out.size()),
                                      &outLength, SQL_DRIVER_NOPROMPT);
     Result result = Result::of(rc, SQL_HANDLE_DBC, handle_);
-    if (result.ok()) connected_ = true;
+    if (result.ok()) {
+        connected_ = true;
+        session_ = nextSession();
+    }
     if (completed) {
         std::size_t n = std::min<std::size_t>(std::max<SQLSMALLINT>(outLength, 0), out.size());
         n = std::min(n, std::char_traits<char16_t>::length(out.data()));

@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ public:
     const Result& allocation() const { return allocation_; }
     SQLHDBC handle() const { return handle_; }
     bool connected() const { return connected_; }
+    // Differs for every connect this process made, so a value a server keeps per connection can be
+    // told from the same value of an earlier connection; 0 before the first.
+    std::uint64_t session() const { return session_; }
 
     // Takes effect only for a connect made after it.
     Result setLoginTimeout(SQLUINTEGER seconds);
@@ -68,6 +72,7 @@ private:
     SQLHDBC handle_ = SQL_NULL_HDBC;
     Result allocation_;
     bool connected_ = false;
+    std::uint64_t session_ = 0;
 };
 
 }  // namespace odbc

@@ -136,6 +136,14 @@ Result Statement::primaryKeys(const Name& catalog, const Name& schema, const std
                                  t.smallLength()));
 }
 
+Result Statement::statistics(const Name& catalog, const Name& schema, const std::string& table, SQLUSMALLINT unique,
+                             SQLUSMALLINT reserved) {
+    if (!valid()) return Result::noHandle("statement");
+    WideArg c(catalog), s(schema), t{std::string_view(table)};
+    return check(SQLStatisticsW(handle_, c.data(), c.smallLength(), s.data(), s.smallLength(), t.data(),
+                                t.smallLength(), unique, reserved));
+}
+
 Result Statement::specialColumns(SQLUSMALLINT identifierType, const Name& catalog, const Name& schema,
                                  const std::string& table, SQLUSMALLINT scope, SQLUSMALLINT nullable) {
     if (!valid()) return Result::noHandle("statement");

@@ -46,6 +46,9 @@ public:
     // identifierType SQL_BEST_ROWID or SQL_ROWVER; scope SQL_SCOPE_*; nullable SQL_NO_NULLS or SQL_NULLABLE.
     Result specialColumns(SQLUSMALLINT identifierType, const Name& catalog, const Name& schema,
                           const std::string& table, SQLUSMALLINT scope, SQLUSMALLINT nullable);
+    // unique SQL_INDEX_UNIQUE or SQL_INDEX_ALL; reserved SQL_QUICK or SQL_ENSURE.
+    Result statistics(const Name& catalog, const Name& schema, const std::string& table, SQLUSMALLINT unique,
+                      SQLUSMALLINT reserved);
 
     Result execDirect(std::string_view sql);
     Result prepare(std::string_view sql);
