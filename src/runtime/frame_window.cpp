@@ -19,8 +19,8 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiAr
     mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(mdi_);
     microHelp_ = new MicroHelp(this);
-    statusBar()->addWidget(microHelp_, 1);
-    statusBar()->setSizeGripEnabled(true);
+    setStatusBar(microHelp_);
+    microHelp_->setSizeGripEnabled(true);
     // No toolbar pop-up menu: the user cannot hide the toolbars.
     setContextMenuPolicy(Qt::PreventContextMenu);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &FrameWindow::activated);
