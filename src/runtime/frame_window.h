@@ -53,14 +53,24 @@ public:
     MicroHelp* microHelpLine() const { return microHelp_; }
 
     virtual void openStep() {}
+    // Makes the sheet after (step 1) or before (step -1) the active one, in opening order and round,
+    // the active sheet; the keyboard goes with it. The frame's Ctrl+Tab and Ctrl+Shift+Tab.
+    void activateNeighbourSheet(int step);
+    // Gives the keyboard to the control of the sheet that last had it, or to its first control.
+    void focusSheet(Window* sheet);
     // Closes every sheet, last opened first; false when one refused, and then the frame stays open.
     bool closeSheets();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void activated(QMdiSubWindow* sub);
+    void focusMoved(QWidget* now);
+    // After a dialog or message box the keyboard belongs to the active sheet, never to one it covers.
+    void keepFocusIn(Window* sheet);
+    Window* sheetHolding(QWidget* widget) const;
     void forget(Window* sheet);
 
     QMdiArea* mdi_;
@@ -69,9 +79,12 @@ private:
     struct OpenSheetEntry {
         QPointer<Window> window;
         int menuPosition;
+        QPointer<QWidget> lastFocus;
     };
     QList<OpenSheetEntry> open_;
     QPointer<Window> lastActive_;
+    // The active sheet when the frame last lost the activation (to a dialog, a message box).
+    QPointer<Window> activeWhenLeft_;
     // The frame was asked to close while a sheet could not close yet; it tries again when that
     // sheet has closed, and gives up when a sheet refuses for good.
     bool closingSheets_ = false;
