@@ -1,8 +1,15 @@
 #include "frame_window.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -112,6 +119,8 @@ int FrameWindow::OpenSheet(Window* sheet, int menuPosition, Arrangement arrangem
     sub->setWindowFlags(flags);
     if (!style.controlMenu)
         sub->setSystemMenu(nullptr);
+    else
+        yieldMenuKeys(sub);
     sub->resize(designed);
     if (!style.resizable)
         sub->setFixedSize(designed);
@@ -149,6 +158,25 @@ void FrameWindow::activated(QMdiSubWindow* sub) {
         return;
     lastActive_ = window;
     window->activateStep();
+}
+
+void FrameWindow::yieldMenuKeys(QMdiSubWindow* sub) const {
+    // The sheet frame's own menu closes with Ctrl+W too; the frame's menu has that key, and a key
+    // that two actions claim does nothing at all.
+    QList<QKeySequence> taken;
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        for (QAction* action : menu->actions())
+            taken << action->shortcuts();
+    if (!sub->systemMenu())
+        return;
+    for (QAction* action : sub->systemMenu()->actions()) {
+        QList<QKeySequence> keep;
+        for (const QKeySequence& key : action->shortcuts())
+            if (!taken.contains(key))
+                keep << key;
+        if (keep.size() != action->shortcuts().size())
+            action->setShortcuts(keep);
+    }
 }
 
 Window* FrameWindow::sheetHolding(QWidget* widget) const {
@@ -212,6 +240,24 @@ void FrameWindow::keepFocusIn(Window* sheet) {
     if (now && isAncestorOf(now) && !mdi_->isAncestorOf(now))
         return;
     focusSheet(sheet);
+}
+
+bool FrameWindow::event(QEvent* event) {
+    // Reached when the focused control did not claim the key itself. In a text field Ctrl+Home and
+    // Ctrl+End move the cursor, as they do in every editor; elsewhere they are the menu's First and
+    // Last.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* focus = QApplication::focusWidget();
+        const bool field = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                           qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus);
+        if (field && key->modifiers() == Qt::ControlModifier &&
+            (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::event(event);
 }
 
 void FrameWindow::changeEvent(QEvent* event) {

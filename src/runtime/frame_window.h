@@ -64,6 +64,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void activated(QMdiSubWindow* sub);
@@ -71,6 +72,7 @@ private:
     // After a dialog or message box the keyboard belongs to the active sheet, never to one it covers.
     void keepFocusIn(Window* sheet);
     Window* sheetHolding(QWidget* widget) const;
+    void yieldMenuKeys(QMdiSubWindow* sub) const;
     void forget(Window* sheet);
 
     QMdiArea* mdi_;

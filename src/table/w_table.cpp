@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -76,11 +77,26 @@ WTable::WTable(AppState& state) : state_(state) {
     setTabOrder(cb_open, cb_cancel);
 
     connect(cb_open, &QPushButton::clicked, this, &WTable::openClicked);
+    // Enter or a double-click on a table is the Open button pressed.
+    lb_table->installEventFilter(this);
+    connect(lb_table, &QListWidget::itemDoubleClicked, cb_open, &QPushButton::click);
     connect(cb_cancel, &QPushButton::clicked, this, [this] { Close(); });
     Resize(1850, 1150);
 }
 
 WTable::~WTable() = default;
+
+bool WTable::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lb_table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            cb_open->click();
+            return true;
+        }
+    }
+    return Window::eventFilter(watched, event);
+}
 
 void WTable::listTables(const QList<TableEntry>& entries, const CatalogScope& scope) {
     scope_ = scope;
