@@ -2,10 +2,8 @@
 // 200,000 rows, against the engine alone on the same table, in the same run (SQLite). The sheet
 // runs twice a round, with the status line's screen-reader announcements on and off.
 //   build/bench/sheet_open_bench [--rows N] [--runs N]
-// With a screen reader's bus, so that the announcements go somewhere:
-//   dbus-run-session -- sh -c 'dbus-send --session --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress;
-//     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 xvfb-run -a build/bench/sheet_open_bench'
-// (QT_QPA_PLATFORM=xcb there; offscreen has no accessibility bridge).
+// On a screen reader's bus, so that the announcements go somewhere (offscreen has no bridge):
+//   scripts/with-atspi-bus -- env QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/sheet_open_bench
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
