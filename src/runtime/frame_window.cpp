@@ -264,15 +264,12 @@ void FrameWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange)
         return;
-    if (!isActiveWindow()) {
-        activeWhenLeft_ = GetActiveSheet();
+    if (!isActiveWindow())
         return;
-    }
     // While the frame was inactive a closing cell editor may have handed its focus on down the chain,
     // into a covered sheet. Qt gives the focus back right after this event, and that sheet would
     // become active: put it where it belongs first, and look again once Qt is done.
-    QPointer<Window> sheet = activeWhenLeft_ ? activeWhenLeft_.data() : GetActiveSheet();
-    activeWhenLeft_ = nullptr;
+    Window* sheet = GetActiveSheet();
     if (!sheet)
         return;
     if (QWidget* held = focusWidget(); !held || sheetHolding(held) != sheet)

@@ -85,8 +85,6 @@ private:
     };
     QList<OpenSheetEntry> open_;
     QPointer<Window> lastActive_;
-    // The active sheet when the frame last lost the activation (to a dialog, a message box).
-    QPointer<Window> activeWhenLeft_;
     // The frame was asked to close while a sheet could not close yet; it tries again when that
     // sheet has closed, and gives up when a sheet refuses for good.
     bool closingSheets_ = false;
