@@ -2,7 +2,7 @@
 // a 1,000,000-row, 8-column table (created when absent) on SQLite and, when the test servers'
 // environment is set (eval "$(scripts/servers env)"), on PostgreSQL and MariaDB.
 //
-//   build/grid_retrieve_bench [rows] [rounds]
+//   build/bench/grid_retrieve_bench [rows] [rounds]
 //
 // For each data source: a bound row-array fetch loop that keeps nothing, then the engine's Retrieve
 // with a retrieverow handler that sets a status text per row, as the table sheet does; the two take

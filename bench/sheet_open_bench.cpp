@@ -1,6 +1,10 @@
 // From the picker's Open to the first rows shown and to every row retrieved in a table sheet of
-// 200,000 rows, against the engine alone on the same table, in the same run (SQLite).
-//   sheet_open_bench [--rows N] [--runs N]
+// 200,000 rows, against the engine alone on the same table, in the same run (SQLite). The sheet
+// runs twice a round, with the status line's screen-reader announcements on and off.
+//   build/bench/sheet_open_bench [--rows N] [--runs N]
+// On a screen reader's bus, so that the announcements go somewhere (offscreen has no bridge):
+//   scripts/with-atspi-bus -- env QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/sheet_open_bench
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +32,7 @@
 #include "user_steps.h"
 #include "runtime/dialogs.h"
 #include "runtime/list_box.h"
+#include "runtime/micro_help.h"
 #include "table/w_column.h"
 #include "table/w_table.h"
 
@@ -143,21 +148,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> sheetFirst, sheetAll, engineFirst, engineAll;
+    runtime::MicroHelp* line = state.w_utama->microHelpLine();
+    std::vector<double> sheetFirst, sheetAll, quietAll, engineFirst, engineAll;
     long sheetRows = 0, engineRows = 0;
     for (int i = 0; i < runs; ++i) {
-        const Times s = sheetRun(state);
+        // Which of the two goes first changes each round, so neither always meets a warm cache.
+        for (const bool announcing : {i % 2 == 0, i % 2 != 0}) {
+            line->setAnnouncing(announcing);
+            const Times s = sheetRun(state);
+            (announcing ? sheetAll : quietAll).push_back(s.allRows);
+            if (announcing)
+                sheetFirst.push_back(s.firstRow);
+            sheetRows = s.rows;
+        }
+        line->setAnnouncing(true);
         const Times e = engineRun(dialogs);
-        sheetFirst.push_back(s.firstRow);
-        sheetAll.push_back(s.allRows);
         engineFirst.push_back(e.firstRow);
         engineAll.push_back(e.allRows);
-        sheetRows = s.rows;
         engineRows = e.rows;
     }
-    std::printf("table of %ld rows x 8 columns, SQLite, %d runs (medians)\n", rows, runs);
+    std::printf("table of %ld rows x 8 columns, SQLite, %d runs (medians); screen reader bridge %s\n", rows, runs,
+                QAccessible::isActive() ? "active" : "not active (announcements go nowhere)");
     std::printf("  sheet:  Open -> first row %8.1f ms (of which 500 ms is the sheet's start delay)\n", median(sheetFirst));
-    std::printf("          Open -> all rows  %8.1f ms  (%ld rows)\n", median(sheetAll), sheetRows);
+    std::printf("          Open -> all rows  %8.1f ms  (%ld rows), announcing the status line\n", median(sheetAll), sheetRows);
+    std::printf("          Open -> all rows  %8.1f ms  not announcing: announcing / not %.3f\n", median(quietAll),
+                median(sheetAll) / median(quietAll));
     std::printf("  engine: Create -> first row %6.1f ms\n", median(engineFirst));
     std::printf("          Create -> all rows  %6.1f ms  (%ld rows)\n", median(engineAll), engineRows);
     std::printf("  sheet retrieval after its start delay vs engine alone: %.2f\n",

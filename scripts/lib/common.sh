@@ -11,6 +11,7 @@ MARVOLENT_DEBIAN_PACKAGES=(
   sqlite3 postgresql mariadb-server mariadb-client
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick poppler-utils
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   cups-daemon cups-client libqt6printsupport6
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation valgrind

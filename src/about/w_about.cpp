@@ -30,7 +30,6 @@ QLabel* staticText(QWidget* parent, const char* name, const QString& text, int p
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(timesFont(points));
     label->setFocusPolicy(Qt::NoFocus);
-    label->setAccessibleName(text);
     return label;
 }
 

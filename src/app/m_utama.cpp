@@ -73,6 +73,23 @@ MUtama::MUtama(AppState& state) : MenuItem(QStringLiteral("m_utama"), QString())
     m_help.self = add(this, "m_help", "&Help");
     m_help.m_about = add(m_help.self, "m_about", "A&bout...");
 
+    // The usual keys of these commands, shown beside the captions; the access keys stay as they are.
+    // Delete alone stays with the grid's cell, and Ctrl+Home and Ctrl+End with an open field.
+    const auto keys = [](std::initializer_list<QKeyCombination> list) {
+        QList<QKeySequence> sequences;
+        for (QKeyCombination key : list)
+            sequences << QKeySequence(key);
+        return sequences;
+    };
+    m_file.m_print->setShortcuts(keys({Qt::CTRL | Qt::Key_P}));
+    m_edit.m_insert->setShortcuts(keys({Qt::CTRL | Qt::Key_I}));
+    m_edit.m_delete->setShortcuts(keys({Qt::CTRL | Qt::Key_Delete}));
+    m_table.m_save->setShortcuts(keys({Qt::CTRL | Qt::Key_S}));
+    m_table.m_retrieve->setShortcuts(keys({Qt::CTRL | Qt::Key_R, QKeyCombination(Qt::Key_F5)}));
+    m_table.m_first->setShortcuts(keys({Qt::CTRL | Qt::Key_Home}));
+    m_table.m_last->setShortcuts(keys({Qt::CTRL | Qt::Key_End}));
+    m_table.m_close->setShortcuts(keys({Qt::CTRL | Qt::Key_W}));
+
     connectActions();
 }
 

@@ -1,6 +1,7 @@
 #include "grid_model.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <qdrawutil.h>
@@ -26,9 +27,34 @@ void setWholeText(QLineEdit* edit, const QString& text) {
     edit->setText(text);
 }
 
+// In a field Ctrl+Home and Ctrl+End go to the ends of its text, as in any editor; a line edit would
+// otherwise pass them on to the view, which moves to another row and closes the field.
+class FieldEnds : public QObject {
+public:
+    using QObject::QObject;
+    static void watch(QLineEdit* edit) { edit->installEventFilter(new FieldEnds(edit)); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() != Qt::ControlModifier && key->modifiers() != (Qt::ControlModifier | Qt::ShiftModifier)) return false;
+        if (key->key() != Qt::Key_Home && key->key() != Qt::Key_End) return false;
+        auto* edit = static_cast<QLineEdit*>(watched);
+        const bool mark = key->modifiers() & Qt::ShiftModifier;
+        key->key() == Qt::Key_Home ? edit->home(mark) : edit->end(mark);
+        return true;
+    }
+};
+
 class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) FieldEnds::watch(edit);
+        return editor;
+    }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         if (auto* edit = qobject_cast<QLineEdit*>(editor))
             setWholeText(edit, index.data(Qt::EditRole).toString());
@@ -79,6 +105,7 @@ public:
             edit->setReadOnly(!d->updatable());
             edit->setObjectName(QStringLiteral("field_%1").arg(d->columns[static_cast<std::size_t>(c)].name));
             edit->setAccessibleName(d->columns[static_cast<std::size_t>(c)].name);
+            FieldEnds::watch(edit);
             connect(edit, &QLineEdit::editingFinished, this, [this, c] { submit(c); });
             edits_.push_back(edit);
         }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <type_traits>
 
 #include "app/app_state.h"
 #include "app/m_utama.h"
@@ -26,7 +27,9 @@ template <typename T>
 T* named(T* widget, const char* name, const QString& caption) {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setFont(runtime::windowFont());
-    widget->setAccessibleName(caption);
+    // A label is read by its text as it is now; a name fixed here would hide every later change.
+    if constexpr (!std::is_base_of_v<QLabel, T>)
+        widget->setAccessibleName(caption);
     return widget;
 }
 

@@ -20,6 +20,7 @@
 #include "runtime/layout_units.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -29,7 +30,9 @@ template <typename T>
 T* named(T* widget, const char* name, const QString& caption) {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setFont(runtime::designFont(QStringLiteral("Arial"), 8));
-    widget->setAccessibleName(caption);
+    // A label is read by its text as it is now; a name fixed here would hide every later change.
+    if constexpr (!std::is_base_of_v<QLabel, T>)
+        widget->setAccessibleName(caption);
     return widget;
 }
 
@@ -226,7 +229,6 @@ void WPrint::refreshPrinterLine() {
     if (lw_sheet->TriggerEvent(QStringLiteral("ue_infoprt")) != 1)
         return;
     st_1->setText(QStringLiteral("Current printer : ") + state_.gs_printer);
-    st_1->setAccessibleName(st_1->text());
 }
 
 void WPrint::fileClicked(bool checked) {

@@ -59,6 +59,9 @@ int QtDialogs::messageBox(const MessageBoxRequest& request) {
                  box.addButton(QMessageBox::Cancel)};
         break;
     }
+    // A screen reader announces the box by these; its text label alone is found only by walking it.
+    box.setAccessibleName(request.title);
+    box.setAccessibleDescription(request.text);
     box.setDefaultButton(order.front());
     if (order.size() > 1)
         box.setEscapeButton(order.back());

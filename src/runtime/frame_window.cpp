@@ -1,7 +1,15 @@
 #include "frame_window.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -21,11 +29,28 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiAr
     mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(mdi_);
     microHelp_ = new MicroHelp(this);
-    statusBar()->addWidget(microHelp_, 1);
-    statusBar()->setSizeGripEnabled(true);
+    setStatusBar(microHelp_);
+    microHelp_->setSizeGripEnabled(true);
     // No toolbar pop-up menu: the user cannot hide the toolbars.
     setContextMenuPolicy(Qt::PreventContextMenu);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &FrameWindow::activated);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+
+    // Shortcuts of the frame's own, not of the menu: the client area's built-in switching waits for
+    // Ctrl to be released and walks the activation history, which skips covered sheets.
+    auto* next = new QAction(this);
+    next->setObjectName(QStringLiteral("next_sheet"));
+    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    next->setShortcutContext(Qt::WindowShortcut);
+    connect(next, &QAction::triggered, this, [this] { activateNeighbourSheet(1); });
+    addAction(next);
+    auto* previous = new QAction(this);
+    previous->setObjectName(QStringLiteral("previous_sheet"));
+    previous->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    previous->setShortcutContext(Qt::WindowShortcut);
+    connect(previous, &QAction::triggered, this, [this] { activateNeighbourSheet(-1); });
+    addAction(previous);
 }
 
 FrameWindow::~FrameWindow() {
@@ -98,6 +123,8 @@ int FrameWindow::OpenSheet(Window* sheet, int menuPosition, Arrangement arrangem
     sub->setWindowFlags(flags);
     if (!style.controlMenu)
         sub->setSystemMenu(nullptr);
+    else
+        yieldMenuKeys(sub);
     sub->resize(designed);
     if (!style.resizable)
         sub->setFixedSize(designed);
@@ -117,14 +144,7 @@ int FrameWindow::OpenSheet(Window* sheet, int menuPosition, Arrangement arrangem
     mdi_->setActiveSubWindow(sub);
     // The keyboard goes to the new sheet. Left with the sheet before, the focus would hand activation
     // back to it the moment the frame next becomes the active window.
-    QWidget* target = sheet->focusWidget();
-    for (QWidget* child : sheet->findChildren<QWidget*>()) {
-        if (target)
-            break;
-        if (child->focusPolicy() != Qt::NoFocus && child->isEnabled() && child->isVisibleTo(sheet))
-            target = child;
-    }
-    (target ? target : static_cast<QWidget*>(sub))->setFocus(Qt::OtherFocusReason);
+    focusSheet(sheet);
     if (lastActive_ != sheet)
         activated(sub);
     if (arrangement == Arrangement::Tile)
@@ -142,6 +162,123 @@ void FrameWindow::activated(QMdiSubWindow* sub) {
         return;
     lastActive_ = window;
     window->activateStep();
+}
+
+void FrameWindow::yieldMenuKeys(QMdiSubWindow* sub) const {
+    // The sheet frame's own menu closes with Ctrl+W too; the frame's menu has that key, and a key
+    // that two actions claim does nothing at all.
+    QList<QKeySequence> taken;
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        for (QAction* action : menu->actions())
+            taken << action->shortcuts();
+    if (!sub->systemMenu())
+        return;
+    for (QAction* action : sub->systemMenu()->actions()) {
+        QList<QKeySequence> keep;
+        for (const QKeySequence& key : action->shortcuts())
+            if (!taken.contains(key))
+                keep << key;
+        if (keep.size() != action->shortcuts().size())
+            action->setShortcuts(keep);
+    }
+}
+
+Window* FrameWindow::sheetHolding(QWidget* widget) const {
+    for (const OpenSheetEntry& entry : open_)
+        if (entry.window && widget && (widget == entry.window || entry.window->isAncestorOf(widget)))
+            return entry.window;
+    return nullptr;
+}
+
+void FrameWindow::focusMoved(QWidget* now) {
+    Window* sheet = sheetHolding(now);
+    if (!sheet)
+        return;
+    for (OpenSheetEntry& entry : open_)
+        if (entry.window == sheet)
+            entry.lastFocus = now;
+}
+
+void FrameWindow::focusSheet(Window* sheet) {
+    if (!sheet || !sheet->sheetFrame_)
+        return;
+    const auto usable = [sheet](QWidget* w) {
+        return w && w != sheet && sheet->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(sheet) &&
+               w->focusPolicy() != Qt::NoFocus;
+    };
+    QWidget* target = nullptr;
+    for (const OpenSheetEntry& entry : open_)
+        if (entry.window == sheet && usable(entry.lastFocus))
+            target = entry.lastFocus;
+    if (!target && usable(sheet->focusWidget()))
+        target = sheet->focusWidget();
+    for (QWidget* child : sheet->findChildren<QWidget*>()) {
+        if (target)
+            break;
+        if (usable(child))
+            target = child;
+    }
+    (target ? target : static_cast<QWidget*>(sheet->sheetFrame_))->setFocus(Qt::OtherFocusReason);
+}
+
+void FrameWindow::activateNeighbourSheet(int step) {
+    const QList<Window*> list = sheets();
+    if (list.isEmpty())
+        return;
+    const qsizetype at = list.indexOf(GetActiveSheet());
+    const qsizetype n = list.size();
+    Window* target = list[((at < 0 ? 0 : at + step) % n + n) % n];
+    if (!target->sheetFrame_)
+        return;
+    mdi_->setActiveSubWindow(target->sheetFrame_);
+    focusSheet(target);
+}
+
+void FrameWindow::keepFocusIn(Window* sheet) {
+    if (!sheet || sheet->closed_ || !sheet->sheetFrame_ || !isActiveWindow())
+        return;
+    QWidget* now = QApplication::focusWidget();
+    if (now && sheetHolding(now) == sheet)
+        return;
+    // Elsewhere in the frame (a toolbar, the menu) the focus is the user's own choice.
+    if (now && isAncestorOf(now) && !mdi_->isAncestorOf(now))
+        return;
+    focusSheet(sheet);
+}
+
+bool FrameWindow::event(QEvent* event) {
+    // Reached when the focused control did not claim the key itself. In a text field Ctrl+Home and
+    // Ctrl+End move the cursor, as they do in every editor; elsewhere they are the menu's First and
+    // Last.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* focus = QApplication::focusWidget();
+        const bool field = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                           qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus);
+        if (field && key->modifiers() == Qt::ControlModifier &&
+            (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::event(event);
+}
+
+void FrameWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow())
+        return;
+    // While the frame was inactive a closing cell editor may have handed its focus on down the chain,
+    // into a covered sheet. Qt gives the focus back right after this event, and that sheet would
+    // become active: put it where it belongs first, and look again once Qt is done.
+    Window* sheet = GetActiveSheet();
+    if (!sheet)
+        return;
+    if (QWidget* held = focusWidget(); !held || sheetHolding(held) != sheet)
+        focusSheet(sheet);
+    QTimer::singleShot(0, this, [this] { keepFocusIn(GetActiveSheet()); });
 }
 
 void FrameWindow::forget(Window* sheet) {

@@ -55,6 +55,11 @@ public:
     MicroHelp* microHelpLine() const { return microHelp_; }
 
     virtual void openStep() {}
+    // Makes the sheet after (step 1) or before (step -1) the active one, in opening order and round,
+    // the active sheet; the keyboard goes with it. The frame's Ctrl+Tab and Ctrl+Shift+Tab.
+    void activateNeighbourSheet(int step);
+    // Gives the keyboard to the control of the sheet that last had it, or to its first control.
+    void focusSheet(Window* sheet);
     // Closes every sheet, last opened first; false when one refused, and then the frame stays open.
     bool closeSheets();
     // Closes the frame as close() does. lastStep runs once every sheet has closed, just before the
@@ -64,9 +69,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void activated(QMdiSubWindow* sub);
+    void focusMoved(QWidget* now);
+    // After a dialog or message box the keyboard belongs to the active sheet, never to one it covers.
+    void keepFocusIn(Window* sheet);
+    Window* sheetHolding(QWidget* widget) const;
+    void yieldMenuKeys(QMdiSubWindow* sub) const;
     void forget(Window* sheet);
 
     QMdiArea* mdi_;
@@ -75,6 +87,7 @@ private:
     struct OpenSheetEntry {
         QPointer<Window> window;
         int menuPosition;
+        QPointer<QWidget> lastFocus;
     };
     QList<OpenSheetEntry> open_;
     QPointer<Window> lastActive_;

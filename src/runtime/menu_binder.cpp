@@ -98,6 +98,9 @@ void MenuBinder::updateMenuItem(MenuItem* item) {
         return;
     if (!item->isSeparator())
         action->setText(item->text());
+    // On the menu's action only: the same keys on the toolbar button too would make them ambiguous.
+    if (!menus_.contains(item))
+        action->setShortcuts(item->shortcuts());
     action->setVisible(item->visible());
     action->setEnabled(item->enabled());
     if (QMenu* menu = menus_.value(item)) {

@@ -46,6 +46,7 @@ void MenuItem::setToolbaritemvisible(bool value) { set(toolbaritemvisible_, valu
 void MenuItem::setToolbaritemorder(int value) { set(toolbaritemorder_, value, true); }
 void MenuItem::setToolbaritemspace(int value) { set(toolbaritemspace_, value, true); }
 void MenuItem::setToolbaritembarindex(int value) { set(toolbaritembarindex_, value, true); }
+void MenuItem::setShortcuts(const QList<QKeySequence>& value) { set(shortcuts_, value, false); }
 
 bool MenuItem::effectiveEnabled() const {
     for (const MenuItem* at = this; at; at = at->parent_)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -31,6 +33,8 @@ public:
     int toolbaritemorder() const { return toolbaritemorder_; }
     int toolbaritemspace() const { return toolbaritemspace_; }
     int toolbaritembarindex() const { return toolbaritembarindex_; }
+    // Keys that choose the item, shown in the menu beside its caption; the caption is not changed.
+    QList<QKeySequence> shortcuts() const { return shortcuts_; }
 
     void setText(const QString& value);
     void setVisible(bool value);
@@ -41,6 +45,7 @@ public:
     void setToolbaritemorder(int value);
     void setToolbaritemspace(int value);
     void setToolbaritembarindex(int value);
+    void setShortcuts(const QList<QKeySequence>& value);
 
     // Enabled here and in every parent: what the user can actually choose.
     bool effectiveEnabled() const;
@@ -79,6 +84,7 @@ private:
     int toolbaritemorder_ = 0;
     int toolbaritemspace_ = 0;
     int toolbaritembarindex_ = 1;
+    QList<QKeySequence> shortcuts_;
 };
 
 }  // namespace runtime

@@ -1,35 +1,81 @@
 #include "micro_help.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 
 namespace runtime {
 
-MicroHelp::MicroHelp(QWidget* parent) : QWidget(parent) {
-    setAccessibleName(tr("Status line"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+namespace {
+
+// Qt's own status bar interface names it by a temporary message only; ours is the stored text.
+class MicroHelpAccessible : public QAccessibleWidget {
+public:
+    explicit MicroHelpAccessible(MicroHelp* line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return static_cast<const MicroHelp*>(object())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* microHelpFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String("runtime::MicroHelp"))
+        if (auto* line = qobject_cast<MicroHelp*>(object))
+            return new MicroHelpAccessible(line);
+    return nullptr;
+}
+
+}  // namespace
+
+MicroHelp::MicroHelp(QWidget* parent) : QStatusBar(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(microHelpFactory);
+        return true;
+    }();
+    (void)installed;
+    setObjectName(QStringLiteral("microhelp"));
+    pending_.setSingleShot(true);
+    connect(&pending_, &QTimer::timeout, this, &MicroHelp::announce);
 }
 
 void MicroHelp::setText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
-    // Tell a screen reader only when one listens: the text may change once per retrieved row.
-    if (QAccessible::isActive())
-        setAccessibleDescription(text_);
     update();
+    // Without a listener the announcement goes nowhere; the interval alone keeps it cheap.
+    if (!announcing_ || pending_.isActive())
+        return;
+    // The first change of a run is heard at once; those that follow within the interval are heard
+    // together at its end, with the text as it is then.
+    if (!sinceAnnounced_.isValid() || sinceAnnounced_.elapsed() >= announceInterval())
+        announce();
+    else
+        pending_.start(static_cast<int>(announceInterval() - sinceAnnounced_.elapsed()));
+}
+
+void MicroHelp::announce() {
+    sinceAnnounced_.start();
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 QSize MicroHelp::sizeHint() const {
+    const QSize bar = QStatusBar::sizeHint();
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text_) + 8, fm.height() + 6};
+    return {std::max(bar.width(), fm.horizontalAdvance(text_) + 8), std::max(bar.height(), fm.height() + 6)};
 }
 
-void MicroHelp::paintEvent(QPaintEvent*) {
+void MicroHelp::paintEvent(QPaintEvent* event) {
+    QStatusBar::paintEvent(event);
     QPainter painter(this);
-    const QRect area = rect().adjusted(4, 0, -4, 0);
+    int right = width() - 4;
+    if (isSizeGripEnabled())
+        right -= style()->pixelMetric(QStyle::PM_SizeGripSize, nullptr, this);
+    const QRect area(4, 0, std::max(0, right - 4), height());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                      fontMetrics().elidedText(text_, Qt::ElideRight, area.width()));

@@ -319,7 +319,9 @@ void WColumn::clicked(long row) {
 
 void WColumn::itemchanged() {
     ib_modified = true;
-    state_.m_utama->m_table.m_save->setEnabled(true);
+    // A cell editor still open when the frame is destroyed commits on its way out, after the menu.
+    if (state_.m_utama)
+        state_.m_utama->m_table.m_save->setEnabled(true);
 }
 
 int WColumn::closeQueryStep() {

@@ -2,10 +2,12 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <type_traits>
 
 #include "app/app_state.h"
 #include "app/m_utama.h"
@@ -29,7 +31,9 @@ template <typename T>
 T* named(T* widget, const char* name, const QString& caption = QString()) {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setFont(runtime::windowFont());
-    widget->setAccessibleName(caption);
+    // A label is read by its text as it is now; a name fixed here would hide every later change.
+    if constexpr (!std::is_base_of_v<QLabel, T>)
+        widget->setAccessibleName(caption);
     return widget;
 }
 
@@ -73,11 +77,26 @@ WTable::WTable(AppState& state) : state_(state) {
     setTabOrder(cb_open, cb_cancel);
 
     connect(cb_open, &QPushButton::clicked, this, &WTable::openClicked);
+    // Enter or a double-click on a table is the Open button pressed.
+    lb_table->installEventFilter(this);
+    connect(lb_table, &QListWidget::itemDoubleClicked, cb_open, &QPushButton::click);
     connect(cb_cancel, &QPushButton::clicked, this, [this] { Close(); });
     Resize(1850, 1150);
 }
 
 WTable::~WTable() = default;
+
+bool WTable::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lb_table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            cb_open->click();
+            return true;
+        }
+    }
+    return Window::eventFilter(watched, event);
+}
 
 void WTable::listTables(const QList<TableEntry>& entries, const CatalogScope& scope) {
     scope_ = scope;

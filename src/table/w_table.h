@@ -48,6 +48,9 @@ public:
     QRadioButton* rb_form;
     QGroupBox* gb_1;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void openClicked();
 

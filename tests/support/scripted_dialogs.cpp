@@ -1,7 +1,10 @@
 #include "scripted_dialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -22,17 +25,45 @@ void ScriptedDialogs::answerPrinterSetup(std::function<int(QPrinter&)> choose) {
 void ScriptedDialogs::cancelProgressAt(int value) { progressCancels_.push_back(value); }
 void ScriptedDialogs::whenModal(std::function<int(QDialog&)> drive) { modalDrivers_.push_back(std::move(drive)); }
 
+namespace {
+
+// Shows the real box and presses the button the answer stands for once it is up.
+int showAndAnswer(const runtime::MessageBoxRequest& request, int answer) {
+    using B = QMessageBox::StandardButton;
+    QList<B> order;
+    switch (request.buttons) {
+    case runtime::MessageButtons::Ok: order = {B::Ok}; break;
+    case runtime::MessageButtons::OkCancel: order = {B::Ok, B::Cancel}; break;
+    case runtime::MessageButtons::YesNo: order = {B::Yes, B::No}; break;
+    case runtime::MessageButtons::YesNoCancel: order = {B::Yes, B::No, B::Cancel}; break;
+    }
+    const B press = order.value(answer - 1, order.back());
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QObject::connect(timer.get(), &QTimer::timeout, [press] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            if (QAbstractButton* button = box->button(press))
+                button->click();
+    });
+    timer->start();
+    runtime::QtDialogs real;
+    return real.messageBox(request);
+}
+
+}  // namespace
+
 int ScriptedDialogs::messageBox(const runtime::MessageBoxRequest& request) {
     shown_.push_back({Shown::Kind::MessageBox, request, request.title, {}});
+    int answer = 1;
     if (messageAnswers_.empty()) {
         if (request.buttons != runtime::MessageButtons::Ok)
             ADD_FAILURE() << "unexpected question: " << request.title.toStdString() << " / "
                           << request.text.toStdString();
-        return 1;
+    } else {
+        answer = messageAnswers_.front();
+        messageAnswers_.pop_front();
     }
-    const int answer = messageAnswers_.front();
-    messageAnswers_.pop_front();
-    return answer;
+    return realBoxes_ ? showAndAnswer(request, answer) : answer;
 }
 
 int ScriptedDialogs::saveFile(const runtime::SaveFileRequest& request, QString& path, QString& file) {

@@ -31,6 +31,9 @@ public:
     void answerPrinterSetup(std::function<int(QPrinter&)> choose);
     // The next progress report is cancelled once its value reaches this (default: never).
     void cancelProgressAt(int value);
+    // Message boxes are shown as the program shows them (Qt's own box, modal over the frame) and
+    // closed with the scripted button, so the focus moves as it does for the user.
+    void showRealMessageBoxes(bool on) { realBoxes_ = on; }
     // The next modal window is handed to this function while it is open; the function must end it.
     void whenModal(std::function<int(QDialog&)> drive);
 
@@ -56,4 +59,5 @@ private:
     std::deque<int> progressCancels_;
     std::vector<std::vector<int>> progressValues_;
     std::deque<std::function<int(QDialog&)>> modalDrivers_;
+    bool realBoxes_ = false;
 };
