@@ -107,6 +107,33 @@ bool markUniqueIndex(GridDefinition& d, const std::vector<std::vector<QString>>&
     return false;
 }
 
+// The FROM table's name with every part in SQL's double quotes, for statements of SQLite's own.
+QString quotedName(const FromTable& from) {
+    QString qualified;
+    for (const NamePart& part : from.parts) {
+        if (!qualified.isEmpty()) qualified += QLatin1Char('.');
+        qualified += QLatin1Char('"') + QString(part.text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    }
+    return qualified;
+}
+
+// SQLite's one exception to keeping any value: a lone INTEGER PRIMARY KEY of a table with a rowid
+// is that rowid, and refuses anything but a whole number ("datatype mismatch"), so it is checked as
+// it is typed.
+void checkRowIdAlias(odbc::Connection& connection, const FromTable& from, GridDefinition& d,
+                     const std::vector<std::string>& typeNames) {
+    if (std::count_if(d.columns.begin(), d.columns.end(), [](const ColumnDef& c) { return c.key; }) != 1) return;
+    const auto key = std::find_if(d.columns.begin(), d.columns.end(), [](const ColumnDef& c) { return c.key; });
+    const std::size_t at = static_cast<std::size_t>(key - d.columns.begin());
+    if (at >= typeNames.size() || QString::fromStdString(typeNames[at]).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0) return;
+    const QString qualified = quotedName(from);
+    // A WITHOUT ROWID table has no rowid to alias: its INTEGER key keeps text like any column.
+    odbc::Statement probe(connection);
+    const bool hasRowId = probe.prepare((QStringLiteral("SELECT rowid FROM ") + qualified).toStdString()).ok();
+    probe.closeCursor();
+    if (hasRowId) key->typeChecked = true;
+}
+
 // The name SQLite's rowid answers to in this table: rowid unless a column of the table takes that
 // name, then _rowid_, then oid; empty for a view or a table whose columns take all three.
 QString sqliteRowId(odbc::Connection& connection, const FromTable& from, const CatalogName& name) {
@@ -122,11 +149,7 @@ QString sqliteRowId(odbc::Connection& connection, const FromTable& from, const C
         tables.closeCursor();
     }
     if (!table) return {};
-    QString qualified;
-    for (const NamePart& part : from.parts) {
-        if (!qualified.isEmpty()) qualified += QLatin1Char('.');
-        qualified += QLatin1Char('"') + QString(part.text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    }
+    const QString qualified = quotedName(from);
     odbc::Statement all(connection);
     SQLSMALLINT count = 0;
     if (!all.prepare((QStringLiteral("SELECT * FROM ") + qualified).toStdString()).ok() || !all.numResultCols(count).ok())
@@ -205,6 +228,7 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
         fail(QString(), QStringLiteral("The statement returns no columns."));
         return refuse(QStringLiteral("The statement returns no columns: a grid is built from a SELECT."));
     }
+    std::vector<std::string> typeNames;
     for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
         odbc::ColumnDescription description;
         r = statement.describeColumn(i, description);
@@ -222,7 +246,8 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
         // SQLite keeps any value under any declared type, and a STRICT table's refusal names the
         // column and the value better than a check here could.
         c.typeChecked = !sqlite;
-        c.comparable = comparesWithEquals(typeName(statement, i));
+        typeNames.push_back(typeName(statement, i));
+        c.comparable = comparesWithEquals(typeNames.back());
         d.columns.push_back(c);
     }
     statement.closeCursor();  // psqlODBC frees the description only here, not in SQLFreeHandle
@@ -239,6 +264,7 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
                      markKey(d, namesFrom(catalog, 4));
         if (keyed) {
             d.keySource = KeySource::PrimaryKey;
+            if (sqlite) checkRowIdAlias(*connection_, *from, d, typeNames);
         } else {
             // Only a unique index tells rows apart: SQLSpecialColumns may answer with a non-unique one.
             keyed = catalog.statistics(name.catalog, name.schema, name.table, SQL_INDEX_UNIQUE, SQL_QUICK).ok() &&

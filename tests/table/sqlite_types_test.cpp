@@ -208,4 +208,50 @@ TEST_F(SqliteTypes, AStrictTableRefusesAtTheSaveWithItsReasonAndNothingIsLost) {
     EXPECT_EQ(f.query(select), (QStringList{"1|integer|10|uno|text|x", "2|integer|12|two|text|EARTH"}));
 }
 
+// The one column SQLite holds to its type outside STRICT: a lone INTEGER PRIMARY KEY is the rowid
+// and refuses text ("datatype mismatch"), so the grid refuses it as it is typed. Without a rowid the
+// same declaration keeps text like any column.
+struct KeyCase {
+    const char* label;
+    const char* suffix;
+    bool refused;
+};
+
+std::string PrintToString(const KeyCase& c) { return c.label; }
+
+class IntegerKey : public SqliteTypes, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(IntegerKey, IsHeldToWholeNumbersOnlyWhereItIsTheRowid) {
+    const KeyCase& c = GetParam();
+    const QString name = "intkey_" + uniqueSuffix();
+    make(name, {"DROP TABLE IF EXISTS " + name,
+                "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, label TEXT)" + QString::fromUtf8(c.suffix),
+                "INSERT INTO " + name + " VALUES (1, 'one')"});
+    WColumn* sheet = open(name);
+    ASSERT_NE(sheet, nullptr);
+    f.dialogs().answerMessageBoxes({1});
+    const long row = sheet->dw_1->InsertRow(0);
+    sheet->dw_1->ScrollToRow(row);
+    EXPECT_EQ(sheet->dw_1->acceptUserText(row, 1, "EARTH"), !c.refused);
+    const QStringList shown = [&] {
+        QStringList texts;
+        for (const auto& box : f.dialogs().messageBoxes()) texts << box.title;
+        return texts;
+    }();
+    EXPECT_EQ(shown, c.refused ? QStringList{"Data Entry Error"} : QStringList{}) << shown.join('\n').toStdString();
+    if (c.refused) {
+        f.dialogs().clear();
+        ASSERT_TRUE(sheet->dw_1->acceptUserText(row, 1, "2"));
+    }
+    ASSERT_TRUE(sheet->dw_1->acceptUserText(row, 2, "two"));
+    EXPECT_EQ(save(), QStringList{"Marvolent: Record Saved !"});
+    EXPECT_EQ(f.query("SELECT typeof(id), id FROM " + name + " WHERE label = 'two'"),
+              QStringList{c.refused ? "integer|2" : "text|EARTH"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, IntegerKey, ::testing::Values(
+    KeyCase{"WithARowid", "", true},
+    KeyCase{"WithoutRowid", " WITHOUT ROWID", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
