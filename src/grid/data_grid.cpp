@@ -298,6 +298,9 @@ long DataGrid::Retrieve() {
         transaction->endRead(readSwitched_);
         transaction->endReadTransaction();
         if (error.ok() || !odbc::connectionLost(error)) break;
+        // A cancelled read returns at once, even from a server that stopped answering (whose
+        // connect would wait out the login timeout): the next call connects again.
+        if (cancelled_) break;
         // The server ended the session: connected again, so the next call works. When no row had
         // been raised yet nothing was shown, and the read is made again once; rows already shown
         // stay as they are, with the error.

@@ -559,8 +559,7 @@ TEST_P(SheetFault, KilledAtTheCommitTheNextSaveOnceTheServerIsBackWritesEachChan
 }
 
 // The network cut once the server has begun to answer the COMMIT: the commit was made and the
-// program cannot tell. The next save must not write anything a second time; whether it then reports
-// the save done rests on its asking the database first, which has tests of its own.
+// program cannot tell. The next save must not write anything a second time.
 TEST_P(SheetFault, CutAsTheCommitIsAnsweredNothingIsWrittenTwice) {
     Relay relay(*server, {"COMMIT", true, Relay::Action::Cut, 1});
     WColumn* sheet = openSheet(relay.dsn());
@@ -574,8 +573,15 @@ TEST_P(SheetFault, CutAsTheCommitIsAnsweredNothingIsWrittenTwice) {
     EXPECT_TRUE(sheet->dw_1->outcomeUnknown());
     EXPECT_EQ(stored(kChangedIds), kSaved) << "the commit was made";
 
+    // The next save asks the database first, finds every change there, sends none again, and says so.
     f().dialogs().clear();
     save();
+    const QStringList again = boxTexts();
+    ASSERT_EQ(again.size(), 2) << again.join("\n").toStdString();
+    EXPECT_TRUE(again[0].startsWith("Marvolent: The database already held all 3 kept changes")) << again[0].toStdString();
+    EXPECT_EQ(again[1], "Marvolent: Record Saved !");
+    EXPECT_EQ(sheet->dw_1->ModifiedCount(), 0);
+    EXPECT_FALSE(sheet->dw_1->outcomeUnknown());
     EXPECT_EQ(stored(kChangedIds), kSaved);
     EXPECT_EQ(count(), std::to_string(kRows + 1));
 }
