@@ -100,7 +100,7 @@ int FrameWindow::OpenSheet(Window* sheet, int menuPosition, Arrangement arrangem
         delete sub;
         return -1;
     }
-    open_.append({sheet, menuPosition});
+    open_.append({sheet, menuPosition, {}});
     connect(sheet, &Window::windowClosed, this, [this, sheet, sub] {
         // Out of the client area at once, not at its deferred deletion: the area would otherwise pick
         // a new active sheet of its own then, long after the user's choice.

@@ -149,8 +149,9 @@ TEST_P(StatusBarName, IsTheStatusLineAsShown) {
     }
     const QString read = c.readAt > 0 ? during : statusName(f.frame());
     EXPECT_EQ(read, QString::fromLatin1(c.expected));
-    if (c.readAt == 0)
+    if (c.readAt == 0) {
         EXPECT_EQ(read, f.frame().microHelp()) << "the name is what the line shows";
+    }
     runsOn(sqliteCase(), "DROP TABLE " + name);
 }
 

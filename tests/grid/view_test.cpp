@@ -81,13 +81,15 @@ TEST_P(Views, AValueThatDoesNotFitItsColumnIsRefusedWithAMessage) {
         int column;
         const char* text;
         bool fits;
+        bool sqliteRefuses;  // SQLite's INTEGER PRIMARY KEY is the rowid and takes whole numbers only
     };
-    const Typed cases[] = {{1, "abc", false}, {3, "2001-02-30", false}, {3, "2001-02-28", true}, {1, "7", true}};
-    // SQLite keeps any value in these columns and judges it itself at the save; the servers hold
-    // them to their types, and so does the grid as they are typed.
-    const bool checked = source().dbms != Dbms::SQLite;
+    const Typed cases[] = {{1, "abc", false, true}, {3, "2001-02-30", false, false}, {3, "2001-02-28", true, false},
+                           {1, "7", true, false}};
+    // SQLite keeps any other value in these columns and judges it itself at the save; the servers
+    // hold them to their types, and so does the grid as they are typed.
     int kept = 0;
     for (const Typed& c : cases) {
+        const bool checked = source().dbms != Dbms::SQLite || c.sqliteRefuses;
         const bool keeps = c.fits || !checked;
         kept += keeps;
         dialogs.clear();
