@@ -60,6 +60,8 @@ FrameWindow::~FrameWindow() {
         if (entry.window)
             entry.window->disconnect(this);
     disconnect(mdi_, nullptr, this, nullptr);
+    // The application's focus moves while the widgets below go, after this object is no frame.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void FrameWindow::setMenu(MenuItem& root) {
