@@ -100,14 +100,6 @@ QString statusName(QWidget& frame) {
 
 QString table(const char* base) { return QString::fromLatin1(base) + "_" + uniqueSuffix(); }
 
-void makeTable(const QString& name, int rows) {
-    std::vector<std::string> sql{"DROP TABLE IF EXISTS " + name.toStdString(),
-                                 "CREATE TABLE " + name.toStdString() + " (id INTEGER PRIMARY KEY, label VARCHAR(20))"};
-    if (rows > 0)
-        sql.push_back("INSERT INTO " + name.toStdString() + " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                      std::to_string(rows) + ") SELECT i, 'row ' || i FROM n");
-    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, sql));
-}
 
 // A screen reader coming and going, as the program's activation observers hear it.
 struct ScreenReader {
@@ -131,7 +123,7 @@ TEST_P(StatusBarName, IsTheStatusLineAsShown) {
     const StatusCase& c = GetParam();
     const QString name = table("status");
     if (c.rows >= 0)
-        makeTable(name, c.rows);
+        makeNumberedSqliteTable(name, c.rows);
     SheetFixture f;
     QString during;
     if (c.rows >= 0) {
@@ -164,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Reads, StatusBarName, ::testing::Values(
 
 TEST(Accessibility, TheTableCountIsReadWithItsNumberAfterConnecting) {
     const QString listed = table("listed");
-    makeTable(listed, 0);
+    makeNumberedSqliteTable(listed, 0);
     SheetFixture f;
     WTable* picker = f.state().w_table;
     ASSERT_NE(picker, nullptr);
@@ -172,7 +164,7 @@ TEST(Accessibility, TheTableCountIsReadWithItsNumberAfterConnecting) {
     EXPECT_EQ(accessibleName(picker->st_ntab), "Number of tables : " + QString::number(picker->lb_table->TotalItems()));
     // The caption changes again when a table is opened and leaves the list.
     const QString name = table("counted");
-    makeTable(name, 1);
+    makeNumberedSqliteTable(name, 1);
     f.open(name);
     EXPECT_EQ(accessibleName(picker->st_ntab), picker->st_ntab->text());
     runsOn(sqliteCase(), "DROP TABLE " + name);
@@ -181,7 +173,7 @@ TEST(Accessibility, TheTableCountIsReadWithItsNumberAfterConnecting) {
 
 TEST(Accessibility, AScreenReaderThatAttachesLateReadsTheTextsAsTheyAreNow) {
     const QString name = table("late");
-    makeTable(name, 4);
+    makeNumberedSqliteTable(name, 4);
     SheetFixture f;
     f.open(name);
     WTable* picker = f.state().w_table;

@@ -198,6 +198,22 @@ protected:
         EXPECT_TRUE(sheet->ib_modified) << "the sheet still counts the changes as unsaved";
         EXPECT_TRUE(f().menu().m_table.m_save->enabled());
     }
+    // Makes the three changes in a sheet opened through relay and saves them while the relay loses
+    // the COMMIT: "Commit Error" then "Could not save data", and the outcome is left unknown.
+    WColumn* saveLosingTheCommit(Relay& relay) {
+        WColumn* sheet = openSheet(relay.dsn());
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet) return nullptr;
+        makeChanges(sheet);
+        save();
+        EXPECT_TRUE(relay.fired());
+        const QStringList texts = boxTexts();
+        EXPECT_EQ(texts.size(), 2) << texts.join("\n").toStdString();
+        EXPECT_TRUE(texts.value(0).startsWith("Commit Error: ")) << texts.value(0).toStdString();
+        EXPECT_EQ(texts.value(1), "Marvolent: Could not save data");
+        EXPECT_TRUE(sheet->dw_1->outcomeUnknown()) << "a commit that went unanswered may have been made";
+        return sheet;
+    }
     // The Save button, as the user presses it; bounded, so a save that hangs fails the test.
     void save() {
         Watchdog watchdog(*server, kBound);
@@ -540,17 +556,9 @@ TEST_P(SheetFault, DownAtTheFirstSaveAndBackForTheSecondTheChangesAreWrittenOnce
 // is not there at all.
 TEST_P(SheetFault, KilledAtTheCommitTheNextSaveOnceTheServerIsBackWritesEachChangeOnce) {
     Relay relay(*server, {"COMMIT", true, Relay::Action::Kill});
-    WColumn* sheet = openSheet(relay.dsn());
+    WColumn* sheet = saveLosingTheCommit(relay);
     ASSERT_NE(sheet, nullptr);
-    makeChanges(sheet);
-    save();
-    EXPECT_TRUE(relay.fired());
-    const QStringList texts = boxTexts();
-    ASSERT_EQ(texts.size(), 2) << texts.join("\n").toStdString();
-    EXPECT_TRUE(texts[0].startsWith("Commit Error: ")) << texts[0].toStdString();
-    EXPECT_EQ(texts[1], "Marvolent: Could not save data");
     expectChangesKept(sheet);
-    EXPECT_TRUE(sheet->dw_1->outcomeUnknown()) << "a commit that went unanswered may have been made";
 
     ASSERT_TRUE(server->start());
     f().dialogs().clear();
@@ -562,15 +570,8 @@ TEST_P(SheetFault, KilledAtTheCommitTheNextSaveOnceTheServerIsBackWritesEachChan
 // program cannot tell. The next save must not write anything a second time.
 TEST_P(SheetFault, CutAsTheCommitIsAnsweredNothingIsWrittenTwice) {
     Relay relay(*server, {"COMMIT", true, Relay::Action::Cut, 1});
-    WColumn* sheet = openSheet(relay.dsn());
+    WColumn* sheet = saveLosingTheCommit(relay);
     ASSERT_NE(sheet, nullptr);
-    makeChanges(sheet);
-    save();
-    EXPECT_TRUE(relay.fired());
-    const QStringList texts = boxTexts();
-    ASSERT_EQ(texts.size(), 2) << texts.join("\n").toStdString();
-    EXPECT_TRUE(texts[0].startsWith("Commit Error: ")) << texts[0].toStdString();
-    EXPECT_TRUE(sheet->dw_1->outcomeUnknown());
     EXPECT_EQ(stored(kChangedIds), kSaved) << "the commit was made";
 
     // The next save asks the database first, finds every change there, sends none again, and says so.

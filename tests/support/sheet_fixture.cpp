@@ -83,3 +83,12 @@ void SheetFixture::exec(const QStringList& statements) const {
         EXPECT_TRUE(runsOn(source_, sql, &error)) << sql.toStdString() << ": " << error;
     }
 }
+
+void makeNumberedSqliteTable(const QString& name, int rows) {
+    std::vector<std::string> sql{"DROP TABLE IF EXISTS " + name.toStdString(),
+                                 "CREATE TABLE " + name.toStdString() + " (id INTEGER PRIMARY KEY, label VARCHAR(20))"};
+    if (rows > 0)
+        sql.push_back("INSERT INTO " + name.toStdString() + " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                      std::to_string(rows) + ") SELECT i, 'row ' || i FROM n");
+    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, sql));
+}

@@ -8,6 +8,10 @@
 
 class WColumn;
 
+// A SQLite table (id INTEGER PRIMARY KEY, label VARCHAR(20)) of the test data source holding rows
+// 1..rows labelled "row N", made anew.
+void makeNumberedSqliteTable(const QString& name, int rows);
+
 // The program connected to a real data source through its connect dialog, ready to open table sheets
 // from the picker as the user does.
 class SheetFixture {

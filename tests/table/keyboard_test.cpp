@@ -23,14 +23,6 @@ namespace {
 
 QString t(const QString& base) { return base + "_" + uniqueSuffix(); }
 
-void makeTable(const QString& name, int rows) {
-    std::vector<std::string> sql{"DROP TABLE IF EXISTS " + name.toStdString(),
-                                 "CREATE TABLE " + name.toStdString() + " (id INTEGER PRIMARY KEY, label VARCHAR(20))"};
-    if (rows > 0)
-        sql.push_back("INSERT INTO " + name.toStdString() + " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                      std::to_string(rows) + ") SELECT i, 'row ' || i FROM n");
-    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, sql));
-}
 
 // The sheet a widget belongs to, or null.
 runtime::Window* sheetOf(QWidget* widget) {
@@ -55,7 +47,7 @@ protected:
     }
     QString table(const char* base, int rows) {
         const QString name = t(base);
-        makeTable(name, rows);
+        makeNumberedSqliteTable(name, rows);
         made_ << name;
         return name;
     }
