@@ -97,12 +97,8 @@ DataGrid::~DataGrid() {
         retriever_->interrupt();
         retriever_->join();
         retriever_.reset();
-        if (transaction_) {
-            transaction_->release();
-            transaction_->endRead(readSwitched_);
-            transaction_->endReadTransaction();
-        }
     }
+    loan_.reset();
     if (loop_) loop_->quit();
     // The view goes while this object is whole: closing it can commit an open editor.
     delete view_;
@@ -246,14 +242,14 @@ long DataGrid::Retrieve() {
     const bool down = transaction_->connectionLost() && !transaction_->busy() && transaction_->Reconnect() != 0;
     if (down) reconnectFailed = transaction_->SQLErrText;
     DriverTraits traits = transaction_->traits();
-    QString why;
-    if (!down && (transaction_->busy() || !transaction_->connected())) {
-        transaction_->acquire(why);
-        errorText_ = why;
-        return -1;
+    if (!down) {
+        loan_.emplace(*transaction_, ConnectionLoan::Use::Read);
+        if (!*loan_) {
+            errorText_ = loan_->whyNot();
+            loan_.reset();
+            return -1;
+        }
     }
-    readSwitched_ = !down && transaction_->beginRead();
-    if (!down) transaction_->acquire(why);
     retrieving_ = true;
     cancelled_ = false;
     cancelClock_.invalidate();
@@ -275,7 +271,7 @@ long DataGrid::Retrieve() {
     bool givenUp = false;
     bool reconnected = false;
     for (bool again = false; !down; again = true) {
-        retriever_ = std::make_unique<Retriever>(*transaction->connection(), *definition_, traits, options_);
+        retriever_ = std::make_unique<Retriever>(loan_->connection(), *definition_, traits, options_);
         QEventLoop loop;
         loop_ = &loop;
         retriever_->start([this] {
@@ -288,15 +284,14 @@ long DataGrid::Retrieve() {
         givenUp = !retriever_->ended();
         if (givenUp) {
             // Still lent to the worker: released, and the read ended, once its call returns.
-            transaction->keepUntilEnded(std::move(retriever_), readSwitched_);
+            loan_->keepUntilEnded(std::move(retriever_));
+            loan_.reset();
             break;
         }
         retriever_->join();
         error = retriever_->error();
         retriever_.reset();
-        transaction->release();
-        transaction->endRead(readSwitched_);
-        transaction->endReadTransaction();
+        loan_.reset();
         if (error.ok() || !odbc::connectionLost(error)) break;
         // A cancelled read returns at once, even from a server that stopped answering (whose
         // connect would wait out the login timeout): the next call connects again.
@@ -311,9 +306,9 @@ long DataGrid::Retrieve() {
         reconnected = true;
         if (again || raised_ > 0 || cancelled_) break;
         traits = transaction->traits();
-        readSwitched_ = transaction->beginRead();
-        if (!transaction->acquire(why)) {
-            transaction->endRead(readSwitched_);
+        loan_.emplace(*transaction, ConnectionLoan::Use::Read);
+        if (!*loan_) {
+            loan_.reset();
             break;
         }
         error = {};
@@ -579,14 +574,14 @@ bool DataGrid::writeKept(UpdateOutcome& outcome) {
     // Asked for before the loan, and anew each time: a reconnect drops what was learnt of the last
     // connection.
     const odbc::IdentifierRules& rules = transaction_->identifierRules();
-    QString why;
-    if (!transaction_->acquire(why)) {
-        reportDatabaseError(QStringLiteral("Update Error"), why, nullptr);
+    ConnectionLoan loan(*transaction_, ConnectionLoan::Use::Write);
+    if (!loan) {
+        reportDatabaseError(QStringLiteral("Update Error"), loan.whyNot(), nullptr);
         return false;
     }
-    outcome = writeChanges(*transaction_->connection(), rules, *definition_, rows_,
+    outcome = writeChanges(loan.connection(), rules, *definition_, rows_,
                            static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)), outcomeUnknown_);
-    transaction_->release();
+    loan.end();
     if (outcome.statements > 0) transaction_->noteChanges();
     return true;
 }

@@ -16,6 +16,7 @@
 #include "grid/retriever.h"
 #include "grid/row_buffer.h"
 #include "grid/sort.h"
+#include "grid/transaction.h"
 #include "runtime/application_printer.h"
 #include "runtime/layout_units.h"
 
@@ -208,7 +209,7 @@ private:
     std::unique_ptr<Retriever> retriever_;
     QEventLoop* loop_ = nullptr;
     bool retrieving_ = false;
-    bool readSwitched_ = false;
+    std::optional<ConnectionLoan> loan_;  // while a retrieval reads
     bool cancelled_ = false;
     QElapsedTimer cancelClock_;  // from the first DBCancel of the retrieval
     bool draining_ = false;

@@ -127,6 +127,8 @@ void Transaction::abandonKeptRetrieval() {
     static auto* abandoned = new std::vector<std::unique_ptr<Abandoned>>;
     static std::mutex guard;
     std::lock_guard lock(guard);
+    if (keptLoan_) keptLoan_->forget();
+    keptLoan_.reset();
     abandoned->push_back(std::make_unique<Abandoned>(
         Abandoned{std::move(kept_), std::move(rules_), std::move(connection_), std::move(env_)}));
     traits_.reset();
@@ -299,10 +301,10 @@ bool Transaction::busy() {
     return busy_;
 }
 
-void Transaction::keepUntilEnded(std::unique_ptr<Retriever> retriever, bool readSwitched) {
+void Transaction::keepUntilEnded(std::unique_ptr<Retriever> retriever, ConnectionLoan&& loan) {
     retriever->setNotify({});
     kept_ = std::move(retriever);
-    keptSwitched_ = readSwitched;
+    keptLoan_.emplace(std::move(loan));
 }
 
 void Transaction::endKeptRetrieval(bool wait) {
@@ -310,9 +312,7 @@ void Transaction::endKeptRetrieval(bool wait) {
         return;
     kept_->join();
     kept_.reset();
-    release();
-    endRead(keptSwitched_);
-    endReadTransaction();
+    keptLoan_.reset();
 }
 
 bool Transaction::refuseWhenBusy() {
@@ -411,6 +411,36 @@ void Transaction::report(const odbc::Result& result, bool current) {
         lost_ = true;
     fail(QString::fromStdString(result.sqlstate()), QString::fromStdString(result.message()),
          result.diagnostics.empty() ? 0 : result.diagnostics.front().nativeError);
+}
+
+ConnectionLoan::ConnectionLoan(Transaction& transaction, Use use) : transaction_(&transaction), use_(use) {
+    // Learnt before the loan: while lent, the transaction answers only from what it knows.
+    if (use_ == Use::Read) transaction.traits();
+    held_ = transaction.acquire(whyNot_);
+    if (held_ && use_ == Use::Read) switched_ = transaction.beginRead();
+}
+
+ConnectionLoan::ConnectionLoan(ConnectionLoan&& other) noexcept
+    : transaction_(other.transaction_), use_(other.use_), held_(other.held_), switched_(other.switched_),
+      whyNot_(std::move(other.whyNot_)) {
+    other.held_ = false;
+}
+
+ConnectionLoan::~ConnectionLoan() { end(); }
+
+odbc::Connection& ConnectionLoan::connection() const { return *transaction_->connection(); }
+
+void ConnectionLoan::end() {
+    if (!held_) return;
+    held_ = false;
+    transaction_->release();
+    if (use_ == Use::Write) return;
+    transaction_->endRead(switched_);
+    transaction_->endReadTransaction();
+}
+
+void ConnectionLoan::keepUntilEnded(std::unique_ptr<Retriever> worker) {
+    transaction_->keepUntilEnded(std::move(worker), std::move(*this));
 }
 
 }  // namespace grid
