@@ -28,13 +28,6 @@ constexpr std::chrono::milliseconds kStallBeforeInterrupt{150};
 // answering takes no cancel either) gives control back without it; the transaction keeps the worker.
 constexpr qint64 kGiveUpAfterCancelMs = 500;
 
-QString databaseMessage(const odbc::Result& r) {
-    QStringList lines;
-    for (const auto& d : r.diagnostics)
-        lines << QStringLiteral("SQLSTATE = %1\n%2").arg(QString::fromStdString(d.sqlstate), QString::fromStdString(d.message));
-    return lines.join(QStringLiteral("\n\n"));
-}
-
 QFont fontOf(const GridDefinition& d, const Attributes& from, const QFont& fallback) {
     const QString face = d.attribute(from, QStringLiteral("Font.Face"));
     if (face.isEmpty()) return fallback;
@@ -217,9 +210,8 @@ int DataGrid::SetTransObject(Transaction& transaction) {
     return 1;
 }
 
-void DataGrid::reportDatabaseError(const QString& title, const QString& text, const odbc::Result* error) {
-    QString message = text;
-    if (error && !error->diagnostics.empty()) message += QStringLiteral("\n\n") + databaseMessage(*error);
+void DataGrid::reportDatabaseError(const QString& title, const EngineError& error) {
+    const QString message = error.boxText();
     errorText_ = message;
     dialogs_.messageBox({title, message, runtime::MessageIcon::StopSign, runtime::MessageButtons::Ok});
 }
@@ -328,7 +320,7 @@ long DataGrid::Retrieve() {
                               .arg(raised_);
         if (!reconnectFailed.isEmpty())
             message += QStringLiteral("\n\nConnecting to the server again failed:\n%1").arg(reconnectFailed);
-        reportDatabaseError(QStringLiteral("Retrieve Error"), message, down ? nullptr : &error);
+        reportDatabaseError(QStringLiteral("Retrieve Error"), down ? EngineError::plain(message) : EngineError::of(message, error));
         if (!*alive) return -1;
     } else {
         transaction->succeed();
@@ -517,9 +509,8 @@ int DataGrid::Update(bool resetFlags) {
     if (!rows_.hasChanges()) return 1;
     if (!definition_->updatable()) {
         reportDatabaseError(QStringLiteral("Update Error"),
-                            QStringLiteral("These rows cannot be saved: they do not come from one table whose rows "
-                                           "can be told apart."),
-                            nullptr);
+                            EngineError::plain(QStringLiteral("These rows cannot be saved: they do not come from one "
+                                                              "table whose rows can be told apart.")));
         return -1;
     }
     if (!transaction_) {
@@ -533,7 +524,7 @@ int DataGrid::Update(bool resetFlags) {
     if (transaction_->connectionLost() && !transaction_->busy() && transaction_->Reconnect() != 0) {
         const QString message =
             QStringLiteral("The connection to the server was lost, and connecting again failed:\n%1").arg(transaction_->SQLErrText);
-        reportDatabaseError(QStringLiteral("Update Error"), message + keptNote, nullptr);
+        reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(message + keptNote));
         errorText_ = message;
         return -1;
     }
@@ -548,7 +539,7 @@ int DataGrid::Update(bool resetFlags) {
         if (transaction_->Reconnect() != 0) {
             const QString message = outcome.message + QStringLiteral("\n\nConnecting to the server again failed:\n%1")
                                                           .arg(transaction_->SQLErrText);
-            reportDatabaseError(QStringLiteral("Update Error"), message + keptNote, nullptr);
+            reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(message + keptNote));
             errorText_ = message;
             return -1;
         }
@@ -559,7 +550,7 @@ int DataGrid::Update(bool resetFlags) {
             transaction_->report(outcome.error);
         else
             transaction_->fail(QString(), outcome.message);
-        reportDatabaseError(QStringLiteral("Update Error"), outcome.message + keptNote, nullptr);
+        reportDatabaseError(QStringLiteral("Update Error"), EngineError::of(outcome.message + keptNote, outcome.error));
         errorText_ = outcome.message;
         return -1;
     }
@@ -576,7 +567,7 @@ bool DataGrid::writeKept(UpdateOutcome& outcome) {
     const odbc::IdentifierRules& rules = transaction_->identifierRules();
     ConnectionLoan loan(*transaction_, ConnectionLoan::Use::Write);
     if (!loan) {
-        reportDatabaseError(QStringLiteral("Update Error"), loan.whyNot(), nullptr);
+        reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(loan.whyNot()));
         return false;
     }
     outcome = writeChanges(loan.connection(), rules, *definition_, rows_,

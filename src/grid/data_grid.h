@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grid/definition.h"
+#include "grid/engine_error.h"
 #include "grid/print_settings.h"
 #include "grid/retriever.h"
 #include "grid/row_buffer.h"
@@ -169,7 +170,8 @@ private:
     void showError(const QString& text);
     void buildView();
     void syncModel();
-    void reportDatabaseError(const QString& title, const QString& text, const odbc::Result* error);
+    // Shows error in a stop box titled title; the driver's records, when there are any, below its message.
+    void reportDatabaseError(const QString& title, const EngineError& error);
     // One pass of writeChanges over the kept changes, the connection lent for it; false, with the
     // box shown, when it could not be lent.
     bool writeKept(UpdateOutcome& outcome);

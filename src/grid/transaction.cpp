@@ -144,6 +144,7 @@ void Transaction::succeed() {
     SQLDBCode = 0;
     SQLState.clear();
     SQLErrText.clear();
+    lastError_ = {};
 }
 
 void Transaction::fail(const QString& state, const QString& text, long native) {
@@ -151,6 +152,8 @@ void Transaction::fail(const QString& state, const QString& text, long native) {
     SQLDBCode = native;
     SQLState = state;
     SQLErrText = text;
+    lastError_ = EngineError::plain(text);
+    if (!state.isEmpty() || native != 0) lastError_.records.push_back({state.toStdString(), static_cast<SQLINTEGER>(native), text.toStdString()});
 }
 
 int Transaction::Connect() {
@@ -172,27 +175,26 @@ int Transaction::Connect() {
     env_ = std::make_shared<odbc::Environment>();
     if (!env_->valid()) {
         const auto& r = env_->allocation();
-        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
+        failWith(r);
         env_.reset();
         return -1;
     }
     auto connection = std::make_unique<odbc::Connection>(*env_);
     if (!connection->valid()) {
         const auto& r = connection->allocation();
-        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
+        failWith(r);
         return -1;
     }
     const odbc::Result r = logIn(*env_, *connection, *connectString);
     if (!r.ok()) {
-        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()),
-             r.diagnostics.empty() ? 0 : r.diagnostics.front().nativeError);
+        failWith(r);
         connection.reset();
         env_.reset();
         return -1;
     }
     const odbc::Result mode = connection->setAutocommit(AutoCommit);
     if (!mode.ok()) {
-        fail(QString::fromStdString(mode.sqlstate()), QString::fromStdString(mode.message()));
+        failWith(mode);
         connection.reset();
         env_.reset();
         return -1;
@@ -243,7 +245,7 @@ int Transaction::Adopt(std::shared_ptr<odbc::Environment> environment, std::uniq
     }
     const odbc::Result mode = connection->setAutocommit(AutoCommit);
     if (!mode.ok()) {
-        fail(QString::fromStdString(mode.sqlstate()), QString::fromStdString(mode.message()));
+        failWith(mode);
         return -1;
     }
     env_ = std::move(environment);
@@ -268,7 +270,7 @@ int Transaction::Disconnect() {
     traits_.reset();
     pendingChanges_ = false;
     if (!r.ok()) {
-        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
+        failWith(r);
         return -1;
     }
     succeed();
@@ -409,8 +411,13 @@ void Transaction::report(const odbc::Result& result, bool current) {
     }
     if (current && odbc::connectionLost(result))
         lost_ = true;
+    failWith(result);
+}
+
+void Transaction::failWith(const odbc::Result& result) {
     fail(QString::fromStdString(result.sqlstate()), QString::fromStdString(result.message()),
          result.diagnostics.empty() ? 0 : result.diagnostics.front().nativeError);
+    lastError_ = EngineError::of(SQLErrText, result);
 }
 
 ConnectionLoan::ConnectionLoan(Transaction& transaction, Use use) : transaction_(&transaction), use_(use) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "grid/engine_error.h"
+
 #include <memory>
 #include <optional>
 
@@ -146,8 +148,13 @@ public:
     void report(const odbc::Result& result, bool current = true);
     void succeed();
     void fail(const QString& state, const QString& text, long native = 0);
+    // The last call's failure whole: every record the driver posted, where SQLState and SQLDBCode
+    // hold the first one's. Empty after a success.
+    const EngineError& lastError() const { return lastError_; }
 
 private:
+    // fail() with every record of result; the connection is not marked lost.
+    void failWith(const odbc::Result& result);
     int endTransaction(bool commit);
     void takeConnection(std::unique_ptr<odbc::Connection> connection);
     bool refuseWhenBusy();
@@ -171,6 +178,7 @@ private:
     bool pendingChanges_ = false;
     bool lost_ = false;
     QString lastSyntaxError_;
+    EngineError lastError_;
 };
 
 // The same as Transaction::SyntaxFromSQL.
