@@ -266,8 +266,12 @@ long DataGrid::Retrieve() {
         retriever_ = std::make_unique<Retriever>(loan_->connection(), *definition_, traits, options_);
         QEventLoop loop;
         loop_ = &loop;
-        retriever_->start([this] {
-            if (!drainPosted_.exchange(true)) QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        // Each worker is a session of its own: a report posted by one that has ended is dropped.
+        const std::uint64_t session = ++session_;
+        drainPosted_ = false;
+        retriever_->start([this, session] {
+            if (!drainPosted_.exchange(true))
+                QMetaObject::invokeMethod(this, [this, session] { drain(session); }, Qt::QueuedConnection);
         });
         loop.exec();
         if (!*alive) return -1;
@@ -332,7 +336,8 @@ long DataGrid::Retrieve() {
     return error.ok() && !down ? raised_ : -1;
 }
 
-void DataGrid::drain() {
+void DataGrid::drain(std::uint64_t session) {
+    if (session != session_) return;
     drainPosted_ = false;
     // A handler's own event loop (a message box) can bring the next turn in here: the outer call
     // still holds the rows and goes on when the handler returns.
@@ -366,7 +371,8 @@ void DataGrid::drain() {
     draining_ = false;
     syncModel();
     if (yield && !cancelled_) {
-        if (!drainPosted_.exchange(true)) QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        if (!drainPosted_.exchange(true))
+            QMetaObject::invokeMethod(this, [this, session] { drain(session); }, Qt::QueuedConnection);
         return;
     }
     finishDrain();
@@ -396,7 +402,8 @@ int DataGrid::DBCancel() {
     if (retriever_->stalled(kStallBeforeInterrupt)) retriever_->interrupt();
     if (!cancelClock_.isValid()) cancelClock_.start();
     stallTimer_.start();
-    if (!draining_) QMetaObject::invokeMethod(this, [this] { finishDrain(); }, Qt::QueuedConnection);
+    if (!draining_)
+        QMetaObject::invokeMethod(this, [this, session = session_] { if (session == session_) finishDrain(); }, Qt::QueuedConnection);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -163,7 +164,7 @@ signals:
 private:
     friend class GridModel;
 
-    void drain();
+    void drain(std::uint64_t session);
     void finishDrain();
     void checkStall();
     void showRows();
@@ -216,6 +217,7 @@ private:
     QElapsedTimer cancelClock_;  // from the first DBCancel of the retrieval
     bool draining_ = false;
     std::atomic<bool> drainPosted_{false};
+    std::uint64_t session_ = 0;  // the retrieval worker now reporting; 0 before the first
     std::size_t pendingRows_ = 0;
     long raised_ = 0;
     QTimer stallTimer_;
