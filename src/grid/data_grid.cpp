@@ -28,13 +28,6 @@ constexpr std::chrono::milliseconds kStallBeforeInterrupt{150};
 // answering takes no cancel either) gives control back without it; the transaction keeps the worker.
 constexpr qint64 kGiveUpAfterCancelMs = 500;
 
-QString databaseMessage(const odbc::Result& r) {
-    QStringList lines;
-    for (const auto& d : r.diagnostics)
-        lines << QStringLiteral("SQLSTATE = %1\n%2").arg(QString::fromStdString(d.sqlstate), QString::fromStdString(d.message));
-    return lines.join(QStringLiteral("\n\n"));
-}
-
 QFont fontOf(const GridDefinition& d, const Attributes& from, const QFont& fallback) {
     const QString face = d.attribute(from, QStringLiteral("Font.Face"));
     if (face.isEmpty()) return fallback;
@@ -97,12 +90,8 @@ DataGrid::~DataGrid() {
         retriever_->interrupt();
         retriever_->join();
         retriever_.reset();
-        if (transaction_) {
-            transaction_->release();
-            transaction_->endRead(readSwitched_);
-            transaction_->endReadTransaction();
-        }
     }
+    loan_.reset();
     if (loop_) loop_->quit();
     // The view goes while this object is whole: closing it can commit an open editor.
     delete view_;
@@ -221,9 +210,8 @@ int DataGrid::SetTransObject(Transaction& transaction) {
     return 1;
 }
 
-void DataGrid::reportDatabaseError(const QString& title, const QString& text, const odbc::Result* error) {
-    QString message = text;
-    if (error && !error->diagnostics.empty()) message += QStringLiteral("\n\n") + databaseMessage(*error);
+void DataGrid::reportDatabaseError(const QString& title, const EngineError& error) {
+    const QString message = error.boxText();
     errorText_ = message;
     dialogs_.messageBox({title, message, runtime::MessageIcon::StopSign, runtime::MessageButtons::Ok});
 }
@@ -246,14 +234,14 @@ long DataGrid::Retrieve() {
     const bool down = transaction_->connectionLost() && !transaction_->busy() && transaction_->Reconnect() != 0;
     if (down) reconnectFailed = transaction_->SQLErrText;
     DriverTraits traits = transaction_->traits();
-    QString why;
-    if (!down && (transaction_->busy() || !transaction_->connected())) {
-        transaction_->acquire(why);
-        errorText_ = why;
-        return -1;
+    if (!down) {
+        loan_.emplace(*transaction_, ConnectionLoan::Use::Read);
+        if (!*loan_) {
+            errorText_ = loan_->whyNot();
+            loan_.reset();
+            return -1;
+        }
     }
-    readSwitched_ = !down && transaction_->beginRead();
-    if (!down) transaction_->acquire(why);
     retrieving_ = true;
     cancelled_ = false;
     cancelClock_.invalidate();
@@ -275,11 +263,15 @@ long DataGrid::Retrieve() {
     bool givenUp = false;
     bool reconnected = false;
     for (bool again = false; !down; again = true) {
-        retriever_ = std::make_unique<Retriever>(*transaction->connection(), *definition_, traits, options_);
+        retriever_ = std::make_unique<Retriever>(loan_->connection(), *definition_, traits, options_);
         QEventLoop loop;
         loop_ = &loop;
-        retriever_->start([this] {
-            if (!drainPosted_.exchange(true)) QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        // Each worker is a session of its own: a report posted by one that has ended is dropped.
+        const std::uint64_t session = ++session_;
+        drainPosted_ = false;
+        retriever_->start([this, session] {
+            if (!drainPosted_.exchange(true))
+                QMetaObject::invokeMethod(this, [this, session] { drain(session); }, Qt::QueuedConnection);
         });
         loop.exec();
         if (!*alive) return -1;
@@ -288,15 +280,14 @@ long DataGrid::Retrieve() {
         givenUp = !retriever_->ended();
         if (givenUp) {
             // Still lent to the worker: released, and the read ended, once its call returns.
-            transaction->keepUntilEnded(std::move(retriever_), readSwitched_);
+            loan_->keepUntilEnded(std::move(retriever_));
+            loan_.reset();
             break;
         }
         retriever_->join();
         error = retriever_->error();
         retriever_.reset();
-        transaction->release();
-        transaction->endRead(readSwitched_);
-        transaction->endReadTransaction();
+        loan_.reset();
         if (error.ok() || !odbc::connectionLost(error)) break;
         // A cancelled read returns at once, even from a server that stopped answering (whose
         // connect would wait out the login timeout): the next call connects again.
@@ -311,9 +302,9 @@ long DataGrid::Retrieve() {
         reconnected = true;
         if (again || raised_ > 0 || cancelled_) break;
         traits = transaction->traits();
-        readSwitched_ = transaction->beginRead();
-        if (!transaction->acquire(why)) {
-            transaction->endRead(readSwitched_);
+        loan_.emplace(*transaction, ConnectionLoan::Use::Read);
+        if (!*loan_) {
+            loan_.reset();
             break;
         }
         error = {};
@@ -333,7 +324,7 @@ long DataGrid::Retrieve() {
                               .arg(raised_);
         if (!reconnectFailed.isEmpty())
             message += QStringLiteral("\n\nConnecting to the server again failed:\n%1").arg(reconnectFailed);
-        reportDatabaseError(QStringLiteral("Retrieve Error"), message, down ? nullptr : &error);
+        reportDatabaseError(QStringLiteral("Retrieve Error"), down ? EngineError::plain(message) : EngineError::of(message, error));
         if (!*alive) return -1;
     } else {
         transaction->succeed();
@@ -345,7 +336,8 @@ long DataGrid::Retrieve() {
     return error.ok() && !down ? raised_ : -1;
 }
 
-void DataGrid::drain() {
+void DataGrid::drain(std::uint64_t session) {
+    if (session != session_) return;
     drainPosted_ = false;
     // A handler's own event loop (a message box) can bring the next turn in here: the outer call
     // still holds the rows and goes on when the handler returns.
@@ -379,7 +371,8 @@ void DataGrid::drain() {
     draining_ = false;
     syncModel();
     if (yield && !cancelled_) {
-        if (!drainPosted_.exchange(true)) QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        if (!drainPosted_.exchange(true))
+            QMetaObject::invokeMethod(this, [this, session] { drain(session); }, Qt::QueuedConnection);
         return;
     }
     finishDrain();
@@ -409,7 +402,8 @@ int DataGrid::DBCancel() {
     if (retriever_->stalled(kStallBeforeInterrupt)) retriever_->interrupt();
     if (!cancelClock_.isValid()) cancelClock_.start();
     stallTimer_.start();
-    if (!draining_) QMetaObject::invokeMethod(this, [this] { finishDrain(); }, Qt::QueuedConnection);
+    if (!draining_)
+        QMetaObject::invokeMethod(this, [this, session = session_] { if (session == session_) finishDrain(); }, Qt::QueuedConnection);
     return 1;
 }
 
@@ -522,9 +516,8 @@ int DataGrid::Update(bool resetFlags) {
     if (!rows_.hasChanges()) return 1;
     if (!definition_->updatable()) {
         reportDatabaseError(QStringLiteral("Update Error"),
-                            QStringLiteral("These rows cannot be saved: they do not come from one table whose rows "
-                                           "can be told apart."),
-                            nullptr);
+                            EngineError::plain(QStringLiteral("These rows cannot be saved: they do not come from one "
+                                                              "table whose rows can be told apart.")));
         return -1;
     }
     if (!transaction_) {
@@ -538,7 +531,7 @@ int DataGrid::Update(bool resetFlags) {
     if (transaction_->connectionLost() && !transaction_->busy() && transaction_->Reconnect() != 0) {
         const QString message =
             QStringLiteral("The connection to the server was lost, and connecting again failed:\n%1").arg(transaction_->SQLErrText);
-        reportDatabaseError(QStringLiteral("Update Error"), message + keptNote, nullptr);
+        reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(message + keptNote));
         errorText_ = message;
         return -1;
     }
@@ -553,7 +546,7 @@ int DataGrid::Update(bool resetFlags) {
         if (transaction_->Reconnect() != 0) {
             const QString message = outcome.message + QStringLiteral("\n\nConnecting to the server again failed:\n%1")
                                                           .arg(transaction_->SQLErrText);
-            reportDatabaseError(QStringLiteral("Update Error"), message + keptNote, nullptr);
+            reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(message + keptNote));
             errorText_ = message;
             return -1;
         }
@@ -564,7 +557,7 @@ int DataGrid::Update(bool resetFlags) {
             transaction_->report(outcome.error);
         else
             transaction_->fail(QString(), outcome.message);
-        reportDatabaseError(QStringLiteral("Update Error"), outcome.message + keptNote, nullptr);
+        reportDatabaseError(QStringLiteral("Update Error"), EngineError::of(outcome.message + keptNote, outcome.error));
         errorText_ = outcome.message;
         return -1;
     }
@@ -579,14 +572,14 @@ bool DataGrid::writeKept(UpdateOutcome& outcome) {
     // Asked for before the loan, and anew each time: a reconnect drops what was learnt of the last
     // connection.
     const odbc::IdentifierRules& rules = transaction_->identifierRules();
-    QString why;
-    if (!transaction_->acquire(why)) {
-        reportDatabaseError(QStringLiteral("Update Error"), why, nullptr);
+    ConnectionLoan loan(*transaction_, ConnectionLoan::Use::Write);
+    if (!loan) {
+        reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(loan.whyNot()));
         return false;
     }
-    outcome = writeChanges(*transaction_->connection(), rules, *definition_, rows_,
+    outcome = writeChanges(loan.connection(), rules, *definition_, rows_,
                            static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)), outcomeUnknown_);
-    transaction_->release();
+    loan.end();
     if (outcome.statements > 0) transaction_->noteChanges();
     return true;
 }

@@ -7,15 +7,18 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "grid/definition.h"
+#include "grid/engine_error.h"
 #include "grid/print_settings.h"
 #include "grid/retriever.h"
 #include "grid/row_buffer.h"
 #include "grid/sort.h"
+#include "grid/transaction.h"
 #include "runtime/application_printer.h"
 #include "runtime/layout_units.h"
 
@@ -161,14 +164,15 @@ signals:
 private:
     friend class GridModel;
 
-    void drain();
+    void drain(std::uint64_t session);
     void finishDrain();
     void checkStall();
     void showRows();
     void showError(const QString& text);
     void buildView();
     void syncModel();
-    void reportDatabaseError(const QString& title, const QString& text, const odbc::Result* error);
+    // Shows error in a stop box titled title; the driver's records, when there are any, below its message.
+    void reportDatabaseError(const QString& title, const EngineError& error);
     // One pass of writeChanges over the kept changes, the connection lent for it; false, with the
     // box shown, when it could not be lent.
     bool writeKept(UpdateOutcome& outcome);
@@ -208,11 +212,12 @@ private:
     std::unique_ptr<Retriever> retriever_;
     QEventLoop* loop_ = nullptr;
     bool retrieving_ = false;
-    bool readSwitched_ = false;
+    std::optional<ConnectionLoan> loan_;  // while a retrieval reads
     bool cancelled_ = false;
     QElapsedTimer cancelClock_;  // from the first DBCancel of the retrieval
     bool draining_ = false;
     std::atomic<bool> drainPosted_{false};
+    std::uint64_t session_ = 0;  // the retrieval worker now reporting; 0 before the first
     std::size_t pendingRows_ = 0;
     long raised_ = 0;
     QTimer stallTimer_;

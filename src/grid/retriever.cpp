@@ -179,27 +179,33 @@ void Retriever::join() {
 }
 
 void Retriever::setNotify(std::function<void()> notify) {
-    std::lock_guard lock(mutex_);
+    // Waits out a notify running now, so the one replaced never runs after this returns.
+    std::lock_guard lock(notifyMutex_);
     notify_ = std::move(notify);
 }
 
 void Retriever::enterCall() { callStartedAt_ = nowNs(); }
 void Retriever::leaveCall() { callStartedAt_ = 0; }
 
+void Retriever::queue(std::vector<PackedBlock>& blocks) {
+    for (PackedBlock& b : blocks) {
+        if (b.rowStarts.empty()) continue;
+        if (!marked_) b.mark = mark_;
+        marked_ = true;
+        ready_.push_back(std::move(b));
+    }
+}
+
 void Retriever::publish(std::vector<PackedBlock> blocks, bool last) {
-    std::function<void()> notify;
     {
         std::unique_lock lock(mutex_);
-        for (PackedBlock& b : blocks) {
-            if (b.rowStarts.empty()) continue;
-            if (!marked_) b.mark = mark_;
-            marked_ = true;
-            ready_.push_back(std::move(b));
-        }
+        queue(blocks);
         if (last) ended_ = true;
-        notify = notify_;
     }
-    if (notify) notify();
+    {
+        std::lock_guard lock(notifyMutex_);
+        if (notify_) notify_();
+    }
     if (!last) {
         std::unique_lock lock(mutex_);
         roomFreed_.wait(lock, [&] { return ready_.size() < options_.maxQueuedBlocks || stop_; });
@@ -313,6 +319,21 @@ void Retriever::fetchAll(odbc::Statement& statement) {
     }
 
     BlockWriter writer(options_.blockBytes);
+    // Whichever way the fetch ends, the rows read so far go to the GUI with the end.
+    struct HandOverAtExit {
+        Retriever& r;
+        BlockWriter& writer;
+        ~HandOverAtExit() {
+            try {
+                std::vector<PackedBlock> last = writer.takeFull();
+                if (writer.rows() > 0) last.push_back(writer.takeCurrent());
+                std::lock_guard lock(r.mutex_);
+                r.queue(last);
+            } catch (const std::exception&) {
+                // Out of memory for the hand-over itself: the rows already handed over stay.
+            }
+        }
+    } handOver{*this, writer};
     std::vector<CellRef> cells(n);
     std::vector<std::string> pieces(n);
     auto lastFlush = Clock::now();
@@ -425,17 +446,6 @@ void Retriever::fetchAll(odbc::Statement& statement) {
         if (!ready.empty()) {
             publish(std::move(ready), false);
             lastFlush = Clock::now();
-        }
-    }
-    std::vector<PackedBlock> last = writer.takeFull();
-    if (writer.rows() > 0) last.push_back(writer.takeCurrent());
-    {
-        std::lock_guard lock(mutex_);
-        for (PackedBlock& b : last) {
-            if (b.rowStarts.empty()) continue;
-            if (!marked_) b.mark = mark_;
-            marked_ = true;
-            ready_.push_back(std::move(b));
         }
     }
 }

@@ -84,6 +84,8 @@ private:
     void run();
     void fetchAll(odbc::Statement& statement);
     void publish(std::vector<PackedBlock> blocks, bool last);
+    // Adds blocks to the ready ones; mutex_ held.
+    void queue(std::vector<PackedBlock>& blocks);
     void enterCall();
     void leaveCall();
 
@@ -92,7 +94,8 @@ private:
     std::vector<ColumnDef> columns_;
     DriverTraits traits_;
     Options options_;
-    std::function<void()> notify_;  // guarded by mutex_
+    std::mutex notifyMutex_;
+    std::function<void()> notify_;  // guarded by notifyMutex_, held while it runs
     std::thread thread_;
     std::thread canceller_;
     std::atomic<bool> cancelling_{false};

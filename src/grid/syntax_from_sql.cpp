@@ -203,17 +203,11 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
     }
     const DriverTraits traits = this->traits();
     const bool sqlite = traits.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
-    if (!acquire(why)) {
-        fail(QStringLiteral("HY010"), why);
-        return refuse(why);
+    ConnectionLoan loan(*this, ConnectionLoan::Use::Describe);
+    if (!loan) {
+        fail(QStringLiteral("HY010"), loan.whyNot());
+        return refuse(loan.whyNot());
     }
-    struct Loan {
-        Transaction& t;
-        ~Loan() {
-            t.release();
-            t.endReadTransaction();
-        }
-    } loan{*this};
 
     odbc::Statement statement(*connection_);
     odbc::Result r = statement.valid() ? statement.prepare(select.toStdString()) : statement.allocation();

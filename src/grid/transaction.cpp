@@ -127,6 +127,8 @@ void Transaction::abandonKeptRetrieval() {
     static auto* abandoned = new std::vector<std::unique_ptr<Abandoned>>;
     static std::mutex guard;
     std::lock_guard lock(guard);
+    if (keptLoan_) keptLoan_->forget();
+    keptLoan_.reset();
     abandoned->push_back(std::make_unique<Abandoned>(
         Abandoned{std::move(kept_), std::move(rules_), std::move(connection_), std::move(env_)}));
     traits_.reset();
@@ -142,6 +144,7 @@ void Transaction::succeed() {
     SQLDBCode = 0;
     SQLState.clear();
     SQLErrText.clear();
+    lastError_ = {};
 }
 
 void Transaction::fail(const QString& state, const QString& text, long native) {
@@ -149,6 +152,8 @@ void Transaction::fail(const QString& state, const QString& text, long native) {
     SQLDBCode = native;
     SQLState = state;
     SQLErrText = text;
+    lastError_ = EngineError::plain(text);
+    if (!state.isEmpty() || native != 0) lastError_.records.push_back({state.toStdString(), static_cast<SQLINTEGER>(native), text.toStdString()});
 }
 
 int Transaction::Connect() {
@@ -170,27 +175,26 @@ int Transaction::Connect() {
     env_ = std::make_shared<odbc::Environment>();
     if (!env_->valid()) {
         const auto& r = env_->allocation();
-        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
+        failWith(r);
         env_.reset();
         return -1;
     }
     auto connection = std::make_unique<odbc::Connection>(*env_);
     if (!connection->valid()) {
         const auto& r = connection->allocation();
-        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
+        failWith(r);
         return -1;
     }
     const odbc::Result r = logIn(*env_, *connection, *connectString);
     if (!r.ok()) {
-        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()),
-             r.diagnostics.empty() ? 0 : r.diagnostics.front().nativeError);
+        failWith(r);
         connection.reset();
         env_.reset();
         return -1;
     }
     const odbc::Result mode = connection->setAutocommit(AutoCommit);
     if (!mode.ok()) {
-        fail(QString::fromStdString(mode.sqlstate()), QString::fromStdString(mode.message()));
+        failWith(mode);
         connection.reset();
         env_.reset();
         return -1;
@@ -241,7 +245,7 @@ int Transaction::Adopt(std::shared_ptr<odbc::Environment> environment, std::uniq
     }
     const odbc::Result mode = connection->setAutocommit(AutoCommit);
     if (!mode.ok()) {
-        fail(QString::fromStdString(mode.sqlstate()), QString::fromStdString(mode.message()));
+        failWith(mode);
         return -1;
     }
     env_ = std::move(environment);
@@ -266,7 +270,7 @@ int Transaction::Disconnect() {
     traits_.reset();
     pendingChanges_ = false;
     if (!r.ok()) {
-        fail(QString::fromStdString(r.sqlstate()), QString::fromStdString(r.message()));
+        failWith(r);
         return -1;
     }
     succeed();
@@ -299,10 +303,10 @@ bool Transaction::busy() {
     return busy_;
 }
 
-void Transaction::keepUntilEnded(std::unique_ptr<Retriever> retriever, bool readSwitched) {
+void Transaction::keepUntilEnded(std::unique_ptr<Retriever> retriever, ConnectionLoan&& loan) {
     retriever->setNotify({});
     kept_ = std::move(retriever);
-    keptSwitched_ = readSwitched;
+    keptLoan_.emplace(std::move(loan));
 }
 
 void Transaction::endKeptRetrieval(bool wait) {
@@ -310,9 +314,7 @@ void Transaction::endKeptRetrieval(bool wait) {
         return;
     kept_->join();
     kept_.reset();
-    release();
-    endRead(keptSwitched_);
-    endReadTransaction();
+    keptLoan_.reset();
 }
 
 bool Transaction::refuseWhenBusy() {
@@ -409,8 +411,43 @@ void Transaction::report(const odbc::Result& result, bool current) {
     }
     if (current && odbc::connectionLost(result))
         lost_ = true;
+    failWith(result);
+}
+
+void Transaction::failWith(const odbc::Result& result) {
     fail(QString::fromStdString(result.sqlstate()), QString::fromStdString(result.message()),
          result.diagnostics.empty() ? 0 : result.diagnostics.front().nativeError);
+    lastError_ = EngineError::of(SQLErrText, result);
+}
+
+ConnectionLoan::ConnectionLoan(Transaction& transaction, Use use) : transaction_(&transaction), use_(use) {
+    // Learnt before the loan: while lent, the transaction answers only from what it knows.
+    if (use_ == Use::Read) transaction.traits();
+    held_ = transaction.acquire(whyNot_);
+    if (held_ && use_ == Use::Read) switched_ = transaction.beginRead();
+}
+
+ConnectionLoan::ConnectionLoan(ConnectionLoan&& other) noexcept
+    : transaction_(other.transaction_), use_(other.use_), held_(other.held_), switched_(other.switched_),
+      whyNot_(std::move(other.whyNot_)) {
+    other.held_ = false;
+}
+
+ConnectionLoan::~ConnectionLoan() { end(); }
+
+odbc::Connection& ConnectionLoan::connection() const { return *transaction_->connection(); }
+
+void ConnectionLoan::end() {
+    if (!held_) return;
+    held_ = false;
+    transaction_->release();
+    if (use_ == Use::Write) return;
+    transaction_->endRead(switched_);
+    transaction_->endReadTransaction();
+}
+
+void ConnectionLoan::keepUntilEnded(std::unique_ptr<Retriever> worker) {
+    transaction_->keepUntilEnded(std::move(worker), std::move(*this));
 }
 
 }  // namespace grid

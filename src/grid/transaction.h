@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "grid/engine_error.h"
+
 #include <memory>
 #include <optional>
 
@@ -28,6 +30,43 @@ struct DriverTraits {
     bool readsWholeResultInTransaction = false;
     int identifierCase = 0;  // SQL_IC_*
     QString dbmsName;
+};
+
+class Transaction;
+
+// One lending of the connection: to a retrieval (Read), a save (Write) or a statement described
+// without fetching (Describe). Held from construction; the end undoes what the kind began, in
+// order: the loan, then the read's auto-commit switch, then the transaction the read opened (which
+// would hold SQLite's shared lock and PostgreSQL's snapshot). A save leaves its transaction open.
+class ConnectionLoan {
+public:
+    enum class Use { Read, Write, Describe };
+    ConnectionLoan(Transaction& transaction, Use use);
+    ~ConnectionLoan();
+    ConnectionLoan(ConnectionLoan&& other) noexcept;
+    ConnectionLoan(const ConnectionLoan&) = delete;
+    ConnectionLoan& operator=(const ConnectionLoan&) = delete;
+    ConnectionLoan& operator=(ConnectionLoan&&) = delete;
+
+    explicit operator bool() const { return held_; }
+    // Why the connection could not be lent (not connected, or lent already).
+    const QString& whyNot() const { return whyNot_; }
+    odbc::Connection& connection() const;
+    void end();
+    // A worker that did not come back from the driver: the transaction keeps it, and this loan,
+    // until its call returns; the connection stays lent meanwhile.
+    void keepUntilEnded(std::unique_ptr<Retriever> worker);
+
+private:
+    friend class Transaction;
+    // The connection went with the worker: nothing is left to give back.
+    void forget() { held_ = false; }
+
+    Transaction* transaction_;
+    Use use_;
+    bool held_ = false;
+    bool switched_ = false;
+    QString whyNot_;
 };
 
 // The transaction object through which data grids read and write: connect parameters in, a return
@@ -85,14 +124,11 @@ public:
     // The live connection, for the data grid engine; null when not connected.
     odbc::Connection* connection();
 
-    // For the engine. acquire() lends the connection to one user (false with the reason when it is
-    // not connected or already lent); release() ends the loan.
+    // For the engine, through ConnectionLoan. acquire() lends the connection to one user (false with
+    // the reason when it is not connected or already lent); release() ends the loan.
     bool acquire(QString& whyNot);
     void release();
     bool busy();
-    // A cancelled retrieval whose driver call has not returned (the server does not answer): the
-    // connection stays lent to it until the call ends, then the read is ended as after any other.
-    void keepUntilEnded(std::unique_ptr<Retriever> retriever, bool readSwitched);
     // A statement wrote through the connection: the work now waits for Commit or Rollback.
     void noteChanges();
     bool hasPendingChanges() const { return pendingChanges_; }
@@ -112,8 +148,13 @@ public:
     void report(const odbc::Result& result, bool current = true);
     void succeed();
     void fail(const QString& state, const QString& text, long native = 0);
+    // The last call's failure whole: every record the driver posted, where SQLState and SQLDBCode
+    // hold the first one's. Empty after a success.
+    const EngineError& lastError() const { return lastError_; }
 
 private:
+    // fail() with every record of result; the connection is not marked lost.
+    void failWith(const odbc::Result& result);
     int endTransaction(bool commit);
     void takeConnection(std::unique_ptr<odbc::Connection> connection);
     bool refuseWhenBusy();
@@ -128,11 +169,16 @@ private:
     std::unique_ptr<odbc::IdentifierRules> rules_;
     std::optional<DriverTraits> traits_;
     bool busy_ = false;
+    // A cancelled retrieval whose driver call has not returned (the server does not answer), with
+    // its loan: ended, as after any other read, once the call returns.
+    friend class ConnectionLoan;
+    void keepUntilEnded(std::unique_ptr<Retriever> retriever, ConnectionLoan&& loan);
     std::unique_ptr<Retriever> kept_;
-    bool keptSwitched_ = false;
+    std::optional<ConnectionLoan> keptLoan_;
     bool pendingChanges_ = false;
     bool lost_ = false;
     QString lastSyntaxError_;
+    EngineError lastError_;
 };
 
 // The same as Transaction::SyntaxFromSQL.

@@ -360,7 +360,6 @@ TEST_P(Printing, AFileThatCannotBeWrittenFailsNamingItAndLeavesNothing) {
     const QString paths[] = {file(QStringLiteral("missing/out.prn")), file(QStringLiteral("plain.txt/out.prn")), file(QStringLiteral("folder"))};
     for (const QString& path : paths) {
         EXPECT_EQ(printTo(path), -1) << path.toStdString();
-        std::printf("ERRTEXT %s\n", qPrintable(grid->errorText()));  // PEEKHACK
         EXPECT_TRUE(grid->errorText().startsWith(QStringLiteral("The print file %1 cannot be written: ").arg(QDir::toNativeSeparators(path))))
             << grid->errorText().toStdString();
         EXPECT_EQ(files(), before);

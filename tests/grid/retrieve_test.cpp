@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <chrono>
 #include <optional>
+#include <string_view>
 
 #include "grid_fixture.h"
 #include "odbc/core/connection.h"
@@ -286,6 +288,94 @@ TEST_P(RetrieveServer, AServerThatGoesAwayMidwayEndsTheRetrievalCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, RetrieveServer, ::testing::Values(postgres()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// SQLite steps the statement row by row, so the fetch fails at the failing row itself: every row
+// before it was read, whichever way the worker hands rows over.
+class RetrieveSQLite : public Retrieve {};
+
+struct HandOver {
+    const char* name;
+    std::size_t maxArrayRows;
+    std::size_t blockBytes;
+    std::chrono::milliseconds flushAfter;
+};
+
+TEST_P(RetrieveSQLite, AFetchThatFailsMidwayKeepsExactlyTheRowsReadBeforeIt) {
+    const QString t = unique(QStringLiteral("g_failexact"));
+    numbers(t, 3000);
+    define(QStringLiteral("SELECT id, CASE WHEN id = 2500 THEN abs(-9223372036854775807 - 1) ELSE id END AS q "
+                          "FROM %1 ORDER BY id")
+               .arg(t));
+    const HandOver cases[] = {
+        {"held to the end", 1, 1 << 20, std::chrono::hours(1)},
+        {"in small blocks", 1, 64, std::chrono::hours(1)},
+        {"every row at once", 1, 1 << 20, std::chrono::milliseconds(0)},
+        {"pieces of long values", 1, 1 << 20, std::chrono::hours(1)},
+        {"row arrays", 100, 1 << 20, std::chrono::hours(1)},
+    };
+    for (const HandOver& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid::Retriever::Options options;
+        options.maxArrayRows = c.maxArrayRows;
+        options.blockBytes = c.blockBytes;
+        options.flushAfter = c.flushAfter;
+        if (std::string_view(c.name) == "pieces of long values") options.firstTextBuffer = 1;
+        grid->setRetrieveOptions(options);
+        dialogs.clear();
+        EXPECT_EQ(grid->Retrieve(), -1);
+        EXPECT_EQ(grid->RowCount(), 2499);
+        EXPECT_EQ(grid->GetItemString(grid->RowCount(), 1), QString::number(grid->RowCount()));
+        EXPECT_EQ(sqlca.SQLCode, -1);
+        ASSERT_EQ(dialogs.messageBoxes().size(), 1u);
+        EXPECT_TRUE(dialogs.messageBoxes()[0].text.contains(QStringLiteral("the 2499 rows read before the error are kept")))
+            << dialogs.messageBoxes()[0].text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, RetrieveSQLite, ::testing::Values(sqlite()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Once Retrieve has returned, what its worker posted late (a hand-over, its end, a cancel's check)
+// changes neither the rows nor the events, and the next retrieval is whole.
+TEST_P(Retrieve, AnEndedRetrievalsLateReportsChangeNothing) {
+    const QString t = unique(QStringLiteral("g_late"));
+    numbers(t, 5000);
+    define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
+    struct Case {
+        const char* name;
+        long cancelAt;  // 0: runs to the end
+        long returns;
+    };
+    const Case cases[] = {{"to the end", 0, 5000}, {"cancelled early", 3, 3}, {"cancelled midway", 2600, 2600}};
+    long rowsRaised = 0;
+    long ends = 0;
+    long cancelAt = 0;
+    QObject::connect(grid.get(), &grid::DataGrid::retrieverow, [&](long row) {
+        ++rowsRaised;
+        if (row == cancelAt) grid->DBCancel();
+    });
+    QObject::connect(grid.get(), &grid::DataGrid::retrieveend, [&](long) { ++ends; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rowsRaised = ends = 0;
+        cancelAt = c.cancelAt;
+        ASSERT_EQ(grid->Retrieve(), c.returns);
+        const QString last = grid->GetItemString(grid->RowCount(), 1);
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents();
+        }
+        EXPECT_EQ(grid->RowCount(), c.returns);
+        EXPECT_EQ(rowsRaised, c.returns);
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(grid->GetItemString(grid->RowCount(), 1), last);
+    }
+    rowsRaised = ends = 0;
+    cancelAt = 0;
+    EXPECT_EQ(grid->Retrieve(), 5000);
+    EXPECT_EQ(rowsRaised, 5000);
+    EXPECT_EQ(ends, 1);
+}
 
 }  // namespace
 }  // namespace gridtest

@@ -1,5 +1,7 @@
 // Update on every real driver: values of every kind written back exactly, rows found with and without
 // keys, conflicts and constraint violations that lose nothing.
+#include <functional>
+
 #include "grid_fixture.h"
 
 namespace gridtest {
@@ -209,6 +211,50 @@ TEST_P(Update, AConstraintViolationReportsTheDatabaseErrorAndKeepsTheBuffers) {
     ASSERT_EQ(sqlca.Commit(), 0);
     EXPECT_EQ(query(source(), QStringLiteral("SELECT id, v FROM %1 ORDER BY id").arg(t)), (QStringList{"1|ONE", "2|dup"}));
     EXPECT_EQ(grid->GetRowStatus(3), grid::RowStatus::New);
+}
+
+// The retrieval's box and the save's box both show the driver's records below their message, each
+// as "SQLSTATE = ..." and its text, and the transaction keeps every record the box shows.
+TEST_P(Update, EveryErrorBoxShowsEachDriverRecordTheSameWay) {
+    const QString t = unique(QStringLiteral("g_boxes"));
+    struct Case {
+        const char* title;
+        std::function<long()> fails;
+    };
+    const Case cases[] = {
+        {"Update Error",
+         [&]() -> long {
+             define(QStringLiteral("SELECT id, v FROM %1 ORDER BY id").arg(t));
+             if (grid->Retrieve() != 1) return 0L;
+             const long added = grid->InsertRow(0);
+             grid->SetItem(added, 1, QStringLiteral("1"));  // the key of row 1
+             grid->SetItem(added, 2, QStringLiteral("dup"));
+             return grid->Update();
+         }},
+        {"Retrieve Error",
+         [&]() -> long {
+             define(QStringLiteral("SELECT id, v FROM %1 ORDER BY id").arg(t));
+             if (!exec(source(), {QStringLiteral("DROP TABLE %1").arg(t)})) return 0L;
+             return grid->Retrieve();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, v VARCHAR(10)"), {QStringLiteral("INSERT INTO %1 VALUES (1, 'one')").arg(t)});
+        dialogs.clear();
+        ASSERT_EQ(c.fails(), -1);
+        ASSERT_EQ(messageBoxesTitled(QString::fromLatin1(c.title)), 1);
+        const QString box = dialogs.messageBoxes().back().text;
+        const grid::EngineError& error = sqlca.lastError();
+        ASSERT_TRUE(error.fromDriver());
+        EXPECT_EQ(error.sqlstate(), sqlca.SQLState);
+        EXPECT_EQ(error.nativeCode(), sqlca.SQLDBCode);
+        EXPECT_EQ(error.driverText(), sqlca.SQLErrText);
+        for (const auto& r : error.records)
+            EXPECT_TRUE(box.contains(QStringLiteral("SQLSTATE = %1\n%2").arg(QString::fromStdString(r.sqlstate), QString::fromStdString(r.message))))
+                << box.toStdString();
+        ASSERT_EQ(sqlca.Rollback(), 0);
+    }
 }
 
 TEST_P(Update, ChangesWaitForCommitOrRollbackAndARetrievalLeavesThemWaiting) {

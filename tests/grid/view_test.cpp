@@ -175,7 +175,11 @@ TEST_P(Views, InsertRowAppendsAnEmptyRowAndDeleteRowTakesTheCurrentOne) {
     EXPECT_EQ(grid->GetItem(4, 1), std::nullopt);
     EXPECT_EQ(grid->GetRowStatus(4), grid::RowStatus::New);
     EXPECT_EQ(grid->InsertRow(2), 2);
-    EXPECT_EQ(grid->GetItemString(3, 2), QStringLiteral(""));  // id 2 moved down
+    // The new row takes row 2 and id 2 moves down; an appended row would leave id 3 at row 3.
+    EXPECT_EQ(grid->GetRowStatus(2), grid::RowStatus::New);
+    EXPECT_EQ(grid->GetItem(2, 1), std::nullopt);
+    EXPECT_EQ(grid->GetItemString(3, 1), QStringLiteral("2"));
+    EXPECT_EQ(grid->GetItemString(4, 1), QStringLiteral("3"));
     EXPECT_EQ(grid->InsertRow(9), -1);
     grid->ScrollToRow(1);
     EXPECT_EQ(grid->DeleteRow(0), 1);
