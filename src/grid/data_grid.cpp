@@ -546,8 +546,8 @@ int DataGrid::Update(bool resetFlags) {
         if (transaction_->Reconnect() != 0) {
             const QString message = outcome.message + QStringLiteral("\n\nConnecting to the server again failed:\n%1")
                                                           .arg(transaction_->SQLErrText);
-            reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(message + keptNote));
-            errorText_ = message;
+            reportDatabaseError(QStringLiteral("Update Error"), EngineError::of(message + keptNote, outcome.error));
+            errorText_ = EngineError::of(message, outcome.error).boxText();
             return -1;
         }
         if (!writeKept(outcome)) return -1;
@@ -558,7 +558,7 @@ int DataGrid::Update(bool resetFlags) {
         else
             transaction_->fail(QString(), outcome.message);
         reportDatabaseError(QStringLiteral("Update Error"), EngineError::of(outcome.message + keptNote, outcome.error));
-        errorText_ = outcome.message;
+        errorText_ = EngineError::of(outcome.message, outcome.error).boxText();
         return -1;
     }
     foundHeld_ = outcome.found;

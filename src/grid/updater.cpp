@@ -479,7 +479,11 @@ private:
         out.ok = false;
         out.error = r;
         out.connectionLost = odbc::connectionLost(r);
-        out.message = QStringLiteral("%1 could not be saved:\n%2").arg(describe(kind, index), QString::fromStdString(r.message()));
+        // The driver's records follow the message in every error box; only a refusal without any is
+        // told here.
+        out.message = r.diagnostics.empty()
+                          ? QStringLiteral("%1 could not be saved:\n%2").arg(describe(kind, index), QString::fromStdString(r.message()))
+                          : QStringLiteral("%1 could not be saved.").arg(describe(kind, index));
         return false;
     }
 
