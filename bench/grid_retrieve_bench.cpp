@@ -45,7 +45,10 @@
 namespace {
 
 using bench::driverPath;
+using bench::median;
 using bench::PrintedDialogs;
+using bench::resetPeak;
+using bench::rssKb;
 using bench::run;
 using bench::scalar;
 
@@ -57,21 +60,6 @@ struct Source {
     QString populate;  // INSERT ... of %1 rows
     QString create;
 };
-
-long rssKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
-    return 0;
-}
-
-// Resets the peak so the engine's own high-water mark can be read after it.
-void resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
 
 QString env(const char* name) { return QString::fromLocal8Bit(std::getenv(name)); }
 
@@ -126,32 +114,15 @@ struct Figures {
     long long held = 0;     // the engine's store
 };
 
-// Runs measure in a fresh process and returns what it reported; rows stays -1 when it failed.
+// Runs measure in a fresh process with an application of its own; rows stays -1 when it failed.
 Figures inChild(const std::function<Figures()>& measure) {
-    std::fflush(stdout);
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
+    return bench::inChild<Figures>([&] {
         int argc = 1;
         char name[] = "grid_retrieve_bench";
         char* argv[] = {name, nullptr};
-        Figures f;
-        {
-            QApplication app(argc, argv);
-            f = measure();
-        }
-        std::fflush(stdout);
-        const ssize_t written = write(pipeFds[1], &f, sizeof f);
-        _exit(written == static_cast<ssize_t>(sizeof f) ? 0 : 1);
-    }
-    close(pipeFds[1]);
-    Figures f;
-    if (pid < 0 || read(pipeFds[0], &f, sizeof f) != static_cast<ssize_t>(sizeof f)) f = {};
-    close(pipeFds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return f;
+        QApplication app(argc, argv);
+        return measure();
+    });
 }
 
 bool connect(grid::Transaction& t, const Source& source, bool autoCommit) {
@@ -181,30 +152,15 @@ Figures bareFetch(const Source& source) {
     grid::Transaction plain;
     if (!connect(plain, source, true)) return out;
     odbc::Statement s(*plain.connection());
-    constexpr SQLULEN kRows = 1000;
-    constexpr SQLLEN kWidth = 128;
-    SQLULEN fetched = 0;
-    std::vector<char> data(8 * kRows * kWidth);
-    std::vector<SQLLEN> indicators(8 * kRows);
     out.baseKb = rssKb("VmRSS");
     resetPeak();
     QElapsedTimer timer;
     timer.start();
-    if (!s.execDirect(selectAll().toStdString()).ok()) return out;
-    s.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, kRows);
-    s.setAttributePointer(SQL_ATTR_ROWS_FETCHED_PTR, &fetched);
-    for (SQLUSMALLINT col = 0; col < 8; ++col)
-        s.bindColumn(col + 1, SQL_C_CHAR, data.data() + col * kRows * kWidth, kWidth, indicators.data() + col * kRows);
-    out.rows = 0;
-    while (s.fetch().ok()) {
-        out.rows += static_cast<long long>(fetched);
-        for (SQLUSMALLINT col = 0; col < 8; ++col)
-            for (SQLULEN r = 0; r < fetched; ++r)
-                if (indicators[col * kRows + r] > 0) out.bytes += indicators[col * kRows + r];
-    }
+    const bench::BareFetch fetched = bench::bareRowArrayFetch(s, selectAll().toStdString());
     out.seconds = timer.nsecsElapsed() / 1e9;
     out.peakKb = rssKb("VmHWM") - out.baseKb;
-    s.closeCursor();
+    out.rows = fetched.rows;
+    out.bytes = fetched.bytes;
     return out;
 }
 
@@ -334,12 +290,6 @@ Figures ensureTable(const Source& source, long long rows) {
     sqlca.Rollback();
     out.rows = rows;
     return out;
-}
-
-template <typename T>
-T median(std::vector<T> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? T() : v[v.size() / 2];
 }
 
 void measure(const Source& source, long long rows, int rounds) {

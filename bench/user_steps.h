@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -17,13 +18,16 @@
 
 namespace bench {
 
-// File > Connect with the data source chosen and Connect pressed; true once the picker is open.
-inline bool connectTo(AppState& state, const QString& dsn) {
+// File > Connect with the data source chosen, the login typed and Connect pressed; true once the
+// picker is open.
+inline bool connectTo(AppState& state, const QString& dsn, const QString& uid = QString(), const QString& pwd = QString()) {
     state.m_utama->m_file.m_connect->Clicked();
     if (!state.w_connect) return false;
     const auto hits = state.w_connect->lb_dsn->findItems(dsn, Qt::MatchExactly);
     if (hits.isEmpty()) return false;
     state.w_connect->lb_dsn->setCurrentItem(hits.front());
+    if (!uid.isEmpty()) state.w_connect->sle_uid->setText(uid);
+    if (!pwd.isEmpty()) state.w_connect->sle_pwd->setText(pwd);
     state.w_connect->cb_connect->click();
     return state.w_table != nullptr;
 }
