@@ -259,6 +259,16 @@ struct Side {
     Figures last;
 };
 
+std::string list(const std::vector<double>& values) {
+    std::string out;
+    char one[32];
+    for (const double v : values) {
+        std::snprintf(one, sizeof one, "%s%.3f", out.empty() ? "" : " ", v);
+        out += one;
+    }
+    return out;
+}
+
 void measure(const Server& server, long long rows, int runs, const std::string& announce, bool keep) {
     std::printf("\n== %s: %lld rows x 8 columns, medians of %d runs, %d cores (nproc) ==\n", server.label.c_str(), rows, runs,
                 cores());
@@ -315,6 +325,14 @@ void measure(const Server& server, long long rows, int runs, const std::string& 
     std::printf("ratio plain bare / sheet:          %.3f (target >= %.2f) %s\n", plain / sheet, target,
                 plain / sheet >= target ? "met" : "NOT met");
     std::printf("ratio after-a-thread bare / sheet: %.3f\n", threaded / sheet);
+    // Within a run the sides follow each other closely: on a busy machine these move less.
+    std::vector<double> plainRuns, threadedRuns;
+    for (std::size_t r = 0; r < sides[0].ms.size(); ++r) {
+        plainRuns.push_back(sides[1].ms[r] / sides[0].ms[r]);
+        threadedRuns.push_back(sides[2].ms[r] / sides[0].ms[r]);
+    }
+    std::printf("ratios run by run: plain %s (median %.3f), after a thread %s (median %.3f)\n", list(plainRuns).c_str(),
+                bench::median(plainRuns), list(threadedRuns).c_str(), bench::median(threadedRuns));
     if (sides.size() > 3) {
         const double quiet = bench::median(sides[3].ms);
         std::printf("sheet not announcing: %.0f ms; ratio plain bare / sheet %.3f; announcing / not %.3f\n", quiet, plain / quiet,
