@@ -22,11 +22,6 @@ namespace {
 
 // Rows are raised for this long before the event loop turns again.
 constexpr qint64 kSliceMs = 10;
-// A driver call that has not returned this long after DBCancel is interrupted with SQLCancel.
-constexpr std::chrono::milliseconds kStallBeforeInterrupt{150};
-// A retrieval whose driver call has not returned this long after DBCancel (a server that stopped
-// answering takes no cancel either) gives control back without it; the transaction keeps the worker.
-constexpr qint64 kGiveUpAfterCancelMs = 500;
 
 QFont fontOf(const GridDefinition& d, const Attributes& from, const QFont& fallback) {
     const QString face = d.attribute(from, QStringLiteral("Font.Face"));
@@ -78,19 +73,12 @@ DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent)
     p.setColor(QPalette::WindowText, QColor(160, 0, 0));
     errorLabel_->setPalette(p);
     stack_->addWidget(errorLabel_);
-    stallTimer_.setInterval(50);
-    connect(&stallTimer_, &QTimer::timeout, this, &DataGrid::checkStall);
     showError(QStringLiteral("The grid has no definition yet."));
 }
 
 DataGrid::~DataGrid() {
     *alive_ = false;
-    if (retriever_) {
-        retriever_->stop();
-        retriever_->interrupt();
-        retriever_->join();
-        retriever_.reset();
-    }
+    retrieval_.reset();
     loan_.reset();
     if (loop_) loop_->quit();
     // The view goes while this object is whole: closing it can commit an open editor.
@@ -244,7 +232,6 @@ long DataGrid::Retrieve() {
     }
     retrieving_ = true;
     cancelled_ = false;
-    cancelClock_.invalidate();
     pendingRows_ = 0;
     raised_ = 0;
     rows_.reset(definition_->columns.size());
@@ -263,30 +250,29 @@ long DataGrid::Retrieve() {
     bool givenUp = false;
     bool reconnected = false;
     for (bool again = false; !down; again = true) {
-        retriever_ = std::make_unique<Retriever>(loan_->connection(), *definition_, traits, options_);
+        // Each worker is a session of its own: a report of one that has ended is dropped.
+        retrieval_ = std::make_unique<RetrievalSession>(++session_, loan_->connection(), *definition_, traits, options_);
+        connect(retrieval_.get(), &RetrievalSession::rowsReady, this, &DataGrid::drain);
+        connect(retrieval_.get(), &RetrievalSession::ended, this, &DataGrid::drain);
+        connect(retrieval_.get(), &RetrievalSession::givenUp, this, [this](std::uint64_t session) {
+            if (session == session_ && loop_) loop_->quit();
+        });
         QEventLoop loop;
         loop_ = &loop;
-        // Each worker is a session of its own: a report posted by one that has ended is dropped.
-        const std::uint64_t session = ++session_;
-        drainPosted_ = false;
-        retriever_->start([this, session] {
-            if (!drainPosted_.exchange(true))
-                QMetaObject::invokeMethod(this, [this, session] { drain(session); }, Qt::QueuedConnection);
-        });
+        retrieval_->start();
         loop.exec();
         if (!*alive) return -1;
         loop_ = nullptr;
-        stallTimer_.stop();
-        givenUp = !retriever_->ended();
+        givenUp = !retrieval_->workerEnded();
         if (givenUp) {
             // Still lent to the worker: released, and the read ended, once its call returns.
-            loan_->keepUntilEnded(std::move(retriever_));
+            loan_->keepUntilEnded(retrieval_->release());
+            retrieval_.reset();
             loan_.reset();
             break;
         }
-        retriever_->join();
-        error = retriever_->error();
-        retriever_.reset();
+        error = retrieval_->join();
+        retrieval_.reset();
         loan_.reset();
         if (error.ok() || !odbc::connectionLost(error)) break;
         // A cancelled read returns at once, even from a server that stopped answering (whose
@@ -337,11 +323,10 @@ long DataGrid::Retrieve() {
 }
 
 void DataGrid::drain(std::uint64_t session) {
-    if (session != session_) return;
-    drainPosted_ = false;
+    if (!retrieval_ || session != retrieval_->id()) return;
     // A handler's own event loop (a message box) can bring the next turn in here: the outer call
     // still holds the rows and goes on when the handler returns.
-    if (draining_ || !retriever_) return;
+    if (draining_) return;
     draining_ = true;
     const std::shared_ptr<bool> alive = alive_;
     QElapsedTimer slice;
@@ -350,7 +335,7 @@ void DataGrid::drain(std::uint64_t session) {
     while (!cancelled_ && !yield) {
         if (pendingRows_ == 0) {
             PackedBlock block;
-            if (!retriever_->takeBlock(block)) break;
+            if (!retrieval_->takeBlock(block)) break;
             pendingRows_ = block.rowStarts.size();
             rows_.store().append(std::move(block));
         }
@@ -370,22 +355,18 @@ void DataGrid::drain(std::uint64_t session) {
     }
     draining_ = false;
     syncModel();
+    if (!retrieval_ || session != retrieval_->id()) return;
     if (yield && !cancelled_) {
-        if (!drainPosted_.exchange(true))
-            QMetaObject::invokeMethod(this, [this, session] { drain(session); }, Qt::QueuedConnection);
+        retrieval_->reportAgain();
         return;
     }
     finishDrain();
 }
 
 void DataGrid::finishDrain() {
-    if (!retriever_ || !loop_) return;
-    if (cancelled_) {
-        PackedBlock dropped;
-        while (retriever_->takeBlock(dropped)) {
-        }
-    }
-    if (retriever_->finished() && (pendingRows_ == 0 || cancelled_)) loop_->quit();
+    if (!retrieval_ || !loop_) return;
+    if (cancelled_) retrieval_->dropReady();
+    if (retrieval_->finished() && (pendingRows_ == 0 || cancelled_)) loop_->quit();
 }
 
 void DataGrid::syncModel() {
@@ -394,27 +375,13 @@ void DataGrid::syncModel() {
 }
 
 int DataGrid::DBCancel() {
-    if (!retrieving_ || !retriever_) return 1;
+    if (!retrieving_ || !retrieval_) return 1;
     cancelled_ = true;
     pendingRows_ = 0;
-    retriever_->stop();
-    // A driver call can stall (a slow first row, a server that stops answering): SQLCancel ends it.
-    if (retriever_->stalled(kStallBeforeInterrupt)) retriever_->interrupt();
-    if (!cancelClock_.isValid()) cancelClock_.start();
-    stallTimer_.start();
-    if (!draining_)
-        QMetaObject::invokeMethod(this, [this, session = session_] { if (session == session_) finishDrain(); }, Qt::QueuedConnection);
+    // Its next report ends the wait, or its give-up when the driver's call does not return.
+    retrieval_->cancel();
+    if (!draining_) retrieval_->reportAgain();
     return 1;
-}
-
-void DataGrid::checkStall() {
-    if (!retriever_) {
-        stallTimer_.stop();
-        return;
-    }
-    if (retriever_->stalled(kStallBeforeInterrupt)) retriever_->interrupt();
-    finishDrain();
-    if (loop_ && cancelled_ && !retriever_->ended() && cancelClock_.elapsed() >= kGiveUpAfterCancelMs) loop_->quit();
 }
 
 long DataGrid::RowCount() const { return static_cast<long>(rows_.rowCount()); }

@@ -15,7 +15,7 @@
 #include "grid/definition.h"
 #include "grid/engine_error.h"
 #include "grid/print_settings.h"
-#include "grid/retriever.h"
+#include "grid/retrieval_session.h"
 #include "grid/row_buffer.h"
 #include "grid/sort.h"
 #include "grid/transaction.h"
@@ -166,7 +166,6 @@ private:
 
     void drain(std::uint64_t session);
     void finishDrain();
-    void checkStall();
     void showRows();
     void showError(const QString& text);
     void buildView();
@@ -209,18 +208,15 @@ private:
 
     // Retrieval.
     Retriever::Options options_;
-    std::unique_ptr<Retriever> retriever_;
+    std::unique_ptr<RetrievalSession> retrieval_;
     QEventLoop* loop_ = nullptr;
     bool retrieving_ = false;
     std::optional<ConnectionLoan> loan_;  // while a retrieval reads
     bool cancelled_ = false;
-    QElapsedTimer cancelClock_;  // from the first DBCancel of the retrieval
     bool draining_ = false;
-    std::atomic<bool> drainPosted_{false};
-    std::uint64_t session_ = 0;  // the retrieval worker now reporting; 0 before the first
+    std::uint64_t session_ = 0;  // the last retrieval session's id; 0 before the first
     std::size_t pendingRows_ = 0;
     long raised_ = 0;
-    QTimer stallTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
