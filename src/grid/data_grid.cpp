@@ -117,7 +117,7 @@ void DataGrid::buildView() {
         delete view_;
         view_ = nullptr;
     }
-    model_->resetTo(0);
+    model_->resetRows(definition_->columns.size());
     const QFont labels = fontOf(*definition_, definition_->text, font());
     const bool fieldBorder = definition_->attribute(definition_->column, QStringLiteral("Border")) != QLatin1String("0");
     if (definition_->style == StyleType::Form) {
@@ -170,8 +170,7 @@ int DataGrid::Create(const QString& syntax, QString& error) {
             if (transaction_ && !transaction_->lastSyntaxError().isEmpty()) why += QLatin1Char(' ') + transaction_->lastSyntaxError();
         }
         definition_.reset();
-        rows_.reset(0);
-        model_->resetTo(0);
+        model_->resetRows(0);
         currentRow_ = 0;
         errorText_ = why;
         error = why;
@@ -179,7 +178,7 @@ int DataGrid::Create(const QString& syntax, QString& error) {
         return -1;
     }
     definition_ = std::move(*d);
-    rows_.reset(definition_->columns.size());
+    model_->resetRows(definition_->columns.size());
     sortKeys_.clear();
     currentRow_ = 0;
     currentColumn_ = 1;
@@ -234,10 +233,9 @@ long DataGrid::Retrieve() {
     cancelled_ = false;
     pendingRows_ = 0;
     raised_ = 0;
-    rows_.reset(definition_->columns.size());
+    model_->resetRows(definition_->columns.size());
     outcomeUnknown_ = false;
     foundHeld_.clear();
-    model_->resetTo(0);
     currentRow_ = 0;
     showRows();
     const std::shared_ptr<bool> alive = alive_;
@@ -295,10 +293,10 @@ long DataGrid::Retrieve() {
         }
         error = {};
         pendingRows_ = 0;
-        rows_.reset(definition_->columns.size());
+        model_->resetRows(definition_->columns.size());
     }
     retrieving_ = false;
-    rows_.store().truncate(static_cast<std::size_t>(raised_));
+    model_->truncateRetrieved(static_cast<std::size_t>(raised_));
     syncModel();
     if (givenUp) {
         transaction->succeed();
@@ -337,12 +335,12 @@ void DataGrid::drain(std::uint64_t session) {
             PackedBlock block;
             if (!retrieval_->takeBlock(block)) break;
             pendingRows_ = block.rowStarts.size();
-            rows_.store().append(std::move(block));
+            model_->store().append(std::move(block));
         }
         while (pendingRows_ > 0) {
             --pendingRows_;
             ++raised_;
-            rows_.showRetrieved(static_cast<std::size_t>(raised_));
+            model_->showRetrieved(static_cast<std::size_t>(raised_));
             if (raised_ == 1) currentRow_ = 1;
             emit retrieverow(raised_);
             if (!*alive) return;
@@ -384,7 +382,11 @@ int DataGrid::DBCancel() {
     return 1;
 }
 
-long DataGrid::RowCount() const { return static_cast<long>(rows_.rowCount()); }
+long DataGrid::RowCount() const { return static_cast<long>(model_->rows().rowCount()); }
+
+const RowBuffer& DataGrid::rows() const { return model_->rows(); }
+
+std::size_t DataGrid::bytesHeld() const { return model_->rows().store().bytesHeld(); }
 
 void DataGrid::setCurrent(long row, bool scroll) {
     currentRow_ = row;
@@ -433,8 +435,7 @@ long DataGrid::InsertRow(long row) {
     AcceptText();
     syncModel();
     const long at = row == 0 ? RowCount() + 1 : row;
-    rows_.insertRow(static_cast<std::size_t>(at - 1));
-    model_->insertAt(at);
+    model_->insertRow(at);
     if (currentRow_ >= at) ++currentRow_;
     if (currentRow_ == 0) setCurrent(at, false);
     return at;
@@ -449,19 +450,18 @@ int DataGrid::DeleteRow(long row) {
     }
     AcceptText();
     syncModel();
-    rows_.deleteRow(static_cast<std::size_t>(row - 1));
-    model_->removeAt(row);
+    model_->deleteRow(row);
     if (currentRow_ > RowCount()) currentRow_ = RowCount();
     if (currentRow_ > 0) setCurrent(currentRow_, false);
     return 1;
 }
 
-long DataGrid::DeletedCount() const { return static_cast<long>(rows_.deleted().size()); }
+long DataGrid::DeletedCount() const { return static_cast<long>(rows().deleted().size()); }
 
 long DataGrid::ModifiedCount() const {
     long n = 0;
-    for (RowBuffer::RowId id : rows_.order()) {
-        const RowStatus s = rows_.status(id);
+    for (RowBuffer::RowId id : rows().order()) {
+        const RowStatus s = rows().status(id);
         n += s == RowStatus::DataModified || s == RowStatus::NewModified;
     }
     return n;
@@ -480,7 +480,7 @@ int DataGrid::Update(bool resetFlags) {
         return -1;
     }
     AcceptText();
-    if (!rows_.hasChanges()) return 1;
+    if (!rows().hasChanges()) return 1;
     if (!definition_->updatable()) {
         reportDatabaseError(QStringLiteral("Update Error"),
                             EngineError::plain(QStringLiteral("These rows cannot be saved: they do not come from one "
@@ -544,7 +544,7 @@ bool DataGrid::writeKept(UpdateOutcome& outcome) {
         reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(loan.whyNot()));
         return false;
     }
-    outcome = writeChanges(loan.connection(), rules, *definition_, rows_,
+    outcome = writeChanges(loan.connection(), rules, *definition_, rows(),
                            static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)), outcomeUnknown_);
     loan.end();
     if (outcome.statements > 0) transaction_->noteChanges();
@@ -553,9 +553,8 @@ bool DataGrid::writeKept(UpdateOutcome& outcome) {
 
 int DataGrid::ResetUpdate() {
     if (refuseWhileRetrieving("ResetUpdate")) return -1;
-    rows_.acceptSaved();
+    model_->acceptSaved();
     outcomeUnknown_ = false;
-    model_->everythingChanged();
     return 1;
 }
 
@@ -587,11 +586,10 @@ int DataGrid::Sort() {
     if (!definition_) return -1;
     AcceptText();
     syncModel();
-    const RowBuffer::RowId current = currentRow_ > 0 ? rows_.idAt(static_cast<std::size_t>(currentRow_ - 1)) : 0;
-    sortRows(rows_, *definition_, sortKeys_);
-    model_->everythingChanged();
+    const RowBuffer::RowId current = currentRow_ > 0 ? rows().idAt(static_cast<std::size_t>(currentRow_ - 1)) : 0;
+    model_->sort(*definition_, sortKeys_);
     if (currentRow_ > 0) {
-        const auto& order = rows_.order();
+        const auto& order = rows().order();
         const auto at = std::find(order.begin(), order.end(), current);
         setCurrent(static_cast<long>(at - order.begin()) + 1, true);
     }
@@ -613,7 +611,7 @@ std::optional<std::string> DataGrid::check(int column, const QString& text, QStr
 QString DataGrid::displayValue(long row, int column) const {
     if (!validRow(row) || !validColumn(column)) return {};
     std::string_view bytes;
-    if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return {};
+    if (!rows().value(rows().idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return {};
     return displayText(definition_->columns[static_cast<std::size_t>(column - 1)].kind(), bytes);
 }
 
@@ -622,7 +620,7 @@ QString DataGrid::editValue(long row, int column) const { return GetItem(row, co
 std::optional<QString> DataGrid::GetItem(long row, int column) const {
     if (!validRow(row) || !validColumn(column)) return std::nullopt;
     std::string_view bytes;
-    if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes))
+    if (!rows().value(rows().idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes))
         return std::nullopt;
     return editText(definition_->columns[static_cast<std::size_t>(column - 1)].kind(), bytes);
 }
@@ -643,8 +641,7 @@ int DataGrid::SetItem(long row, int column, const std::optional<QString>& value)
             return -1;
         }
     }
-    rows_.setValue(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), v);
-    model_->rowChanged(row);
+    model_->setValue(row, column, v);
     return 1;
 }
 
@@ -665,21 +662,19 @@ bool DataGrid::acceptUserText(long row, int column, const QString& text) {
             return false;
         }
     }
-    const RowBuffer::RowId id = rows_.idAt(static_cast<std::size_t>(row - 1));
-    if (!rows_.setValue(id, static_cast<std::size_t>(column - 1), v)) return true;
-    model_->rowChanged(row);
+    if (!model_->setValue(row, column, v)) return true;
     emit itemchanged(row, column, text);
     return true;
 }
 
 RowStatus DataGrid::GetRowStatus(long row) const {
     if (!validRow(row)) return RowStatus::NotModified;
-    return rows_.status(rows_.idAt(static_cast<std::size_t>(row - 1)));
+    return rows().status(rows().idAt(static_cast<std::size_t>(row - 1)));
 }
 
 bool DataGrid::GetItemModified(long row, int column) const {
     if (!validRow(row) || !validColumn(column)) return false;
-    return rows_.modified(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1));
+    return rows().modified(rows().idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1));
 }
 
 void DataGrid::Resize(int unitWidth, int unitHeight) {

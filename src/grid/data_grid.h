@@ -149,7 +149,7 @@ public:
     QString shownError() const;
     bool isRetrieving() const { return retrieving_; }
     QAbstractItemView* view() const;
-    std::size_t bytesHeld() const { return rows_.store().bytesHeld(); }
+    std::size_t bytesHeld() const;
     void setRetrieveOptions(const Retriever::Options& options) { options_ = options; }
     // Rows the view knows of; it catches up with RowCount() at every turn of the event loop.
     long shownRows() const;
@@ -162,7 +162,6 @@ signals:
     void itemchanged(long row, int column, const QString& data);
 
 private:
-    friend class GridModel;
 
     void drain(std::uint64_t session);
     void finishDrain();
@@ -180,6 +179,7 @@ private:
     void viewClicked(long row);
     std::optional<std::string> check(int column, const QString& text, QString& error) const;
     bool validRow(long row) const { return row >= 1 && row <= RowCount(); }
+    const RowBuffer& rows() const;
     bool validColumn(int column) const;
     runtime::ApplicationPrinter& printerSource();
     PageLayout printLayout();
@@ -192,7 +192,6 @@ private:
     bool printing_ = false;
     Transaction* transaction_ = nullptr;
     std::optional<GridDefinition> definition_;
-    RowBuffer rows_;
     std::vector<SortKey> sortKeys_;
     bool outcomeUnknown_ = false;
     QString foundHeld_;
