@@ -22,11 +22,6 @@ namespace {
 
 // Rows are raised for this long before the event loop turns again.
 constexpr qint64 kSliceMs = 10;
-// A driver call that has not returned this long after DBCancel is interrupted with SQLCancel.
-constexpr std::chrono::milliseconds kStallBeforeInterrupt{150};
-// A retrieval whose driver call has not returned this long after DBCancel (a server that stopped
-// answering takes no cancel either) gives control back without it; the transaction keeps the worker.
-constexpr qint64 kGiveUpAfterCancelMs = 500;
 
 QFont fontOf(const GridDefinition& d, const Attributes& from, const QFont& fallback) {
     const QString face = d.attribute(from, QStringLiteral("Font.Face"));
@@ -78,19 +73,12 @@ DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent)
     p.setColor(QPalette::WindowText, QColor(160, 0, 0));
     errorLabel_->setPalette(p);
     stack_->addWidget(errorLabel_);
-    stallTimer_.setInterval(50);
-    connect(&stallTimer_, &QTimer::timeout, this, &DataGrid::checkStall);
     showError(QStringLiteral("The grid has no definition yet."));
 }
 
 DataGrid::~DataGrid() {
     *alive_ = false;
-    if (retriever_) {
-        retriever_->stop();
-        retriever_->interrupt();
-        retriever_->join();
-        retriever_.reset();
-    }
+    retrieval_.reset();
     loan_.reset();
     if (loop_) loop_->quit();
     // The view goes while this object is whole: closing it can commit an open editor.
@@ -129,7 +117,7 @@ void DataGrid::buildView() {
         delete view_;
         view_ = nullptr;
     }
-    model_->resetTo(0);
+    model_->resetRows(definition_->columns.size());
     const QFont labels = fontOf(*definition_, definition_->text, font());
     const bool fieldBorder = definition_->attribute(definition_->column, QStringLiteral("Border")) != QLatin1String("0");
     if (definition_->style == StyleType::Form) {
@@ -182,8 +170,7 @@ int DataGrid::Create(const QString& syntax, QString& error) {
             if (transaction_ && !transaction_->lastSyntaxError().isEmpty()) why += QLatin1Char(' ') + transaction_->lastSyntaxError();
         }
         definition_.reset();
-        rows_.reset(0);
-        model_->resetTo(0);
+        model_->resetRows(0);
         currentRow_ = 0;
         errorText_ = why;
         error = why;
@@ -191,7 +178,7 @@ int DataGrid::Create(const QString& syntax, QString& error) {
         return -1;
     }
     definition_ = std::move(*d);
-    rows_.reset(definition_->columns.size());
+    model_->resetRows(definition_->columns.size());
     sortKeys_.clear();
     currentRow_ = 0;
     currentColumn_ = 1;
@@ -244,13 +231,11 @@ long DataGrid::Retrieve() {
     }
     retrieving_ = true;
     cancelled_ = false;
-    cancelClock_.invalidate();
     pendingRows_ = 0;
     raised_ = 0;
-    rows_.reset(definition_->columns.size());
+    model_->resetRows(definition_->columns.size());
     outcomeUnknown_ = false;
     foundHeld_.clear();
-    model_->resetTo(0);
     currentRow_ = 0;
     showRows();
     const std::shared_ptr<bool> alive = alive_;
@@ -263,30 +248,29 @@ long DataGrid::Retrieve() {
     bool givenUp = false;
     bool reconnected = false;
     for (bool again = false; !down; again = true) {
-        retriever_ = std::make_unique<Retriever>(loan_->connection(), *definition_, traits, options_);
+        // Each worker is a session of its own: a report of one that has ended is dropped.
+        retrieval_ = std::make_unique<RetrievalSession>(++session_, loan_->connection(), *definition_, traits, options_);
+        connect(retrieval_.get(), &RetrievalSession::rowsReady, this, &DataGrid::drain);
+        connect(retrieval_.get(), &RetrievalSession::ended, this, &DataGrid::drain);
+        connect(retrieval_.get(), &RetrievalSession::givenUp, this, [this](std::uint64_t session) {
+            if (session == session_ && loop_) loop_->quit();
+        });
         QEventLoop loop;
         loop_ = &loop;
-        // Each worker is a session of its own: a report posted by one that has ended is dropped.
-        const std::uint64_t session = ++session_;
-        drainPosted_ = false;
-        retriever_->start([this, session] {
-            if (!drainPosted_.exchange(true))
-                QMetaObject::invokeMethod(this, [this, session] { drain(session); }, Qt::QueuedConnection);
-        });
+        retrieval_->start();
         loop.exec();
         if (!*alive) return -1;
         loop_ = nullptr;
-        stallTimer_.stop();
-        givenUp = !retriever_->ended();
+        givenUp = !retrieval_->workerEnded();
         if (givenUp) {
             // Still lent to the worker: released, and the read ended, once its call returns.
-            loan_->keepUntilEnded(std::move(retriever_));
+            loan_->keepUntilEnded(retrieval_->release());
+            retrieval_.reset();
             loan_.reset();
             break;
         }
-        retriever_->join();
-        error = retriever_->error();
-        retriever_.reset();
+        error = retrieval_->join();
+        retrieval_.reset();
         loan_.reset();
         if (error.ok() || !odbc::connectionLost(error)) break;
         // A cancelled read returns at once, even from a server that stopped answering (whose
@@ -309,10 +293,10 @@ long DataGrid::Retrieve() {
         }
         error = {};
         pendingRows_ = 0;
-        rows_.reset(definition_->columns.size());
+        model_->resetRows(definition_->columns.size());
     }
     retrieving_ = false;
-    rows_.store().truncate(static_cast<std::size_t>(raised_));
+    model_->truncateRetrieved(static_cast<std::size_t>(raised_));
     syncModel();
     if (givenUp) {
         transaction->succeed();
@@ -337,11 +321,10 @@ long DataGrid::Retrieve() {
 }
 
 void DataGrid::drain(std::uint64_t session) {
-    if (session != session_) return;
-    drainPosted_ = false;
+    if (!retrieval_ || session != retrieval_->id()) return;
     // A handler's own event loop (a message box) can bring the next turn in here: the outer call
     // still holds the rows and goes on when the handler returns.
-    if (draining_ || !retriever_) return;
+    if (draining_) return;
     draining_ = true;
     const std::shared_ptr<bool> alive = alive_;
     QElapsedTimer slice;
@@ -350,14 +333,14 @@ void DataGrid::drain(std::uint64_t session) {
     while (!cancelled_ && !yield) {
         if (pendingRows_ == 0) {
             PackedBlock block;
-            if (!retriever_->takeBlock(block)) break;
+            if (!retrieval_->takeBlock(block)) break;
             pendingRows_ = block.rowStarts.size();
-            rows_.store().append(std::move(block));
+            model_->store().append(std::move(block));
         }
         while (pendingRows_ > 0) {
             --pendingRows_;
             ++raised_;
-            rows_.showRetrieved(static_cast<std::size_t>(raised_));
+            model_->showRetrieved(static_cast<std::size_t>(raised_));
             if (raised_ == 1) currentRow_ = 1;
             emit retrieverow(raised_);
             if (!*alive) return;
@@ -370,22 +353,18 @@ void DataGrid::drain(std::uint64_t session) {
     }
     draining_ = false;
     syncModel();
+    if (!retrieval_ || session != retrieval_->id()) return;
     if (yield && !cancelled_) {
-        if (!drainPosted_.exchange(true))
-            QMetaObject::invokeMethod(this, [this, session] { drain(session); }, Qt::QueuedConnection);
+        retrieval_->reportAgain();
         return;
     }
     finishDrain();
 }
 
 void DataGrid::finishDrain() {
-    if (!retriever_ || !loop_) return;
-    if (cancelled_) {
-        PackedBlock dropped;
-        while (retriever_->takeBlock(dropped)) {
-        }
-    }
-    if (retriever_->finished() && (pendingRows_ == 0 || cancelled_)) loop_->quit();
+    if (!retrieval_ || !loop_) return;
+    if (cancelled_) retrieval_->dropReady();
+    if (retrieval_->finished() && (pendingRows_ == 0 || cancelled_)) loop_->quit();
 }
 
 void DataGrid::syncModel() {
@@ -394,30 +373,20 @@ void DataGrid::syncModel() {
 }
 
 int DataGrid::DBCancel() {
-    if (!retrieving_ || !retriever_) return 1;
+    if (!retrieving_ || !retrieval_) return 1;
     cancelled_ = true;
     pendingRows_ = 0;
-    retriever_->stop();
-    // A driver call can stall (a slow first row, a server that stops answering): SQLCancel ends it.
-    if (retriever_->stalled(kStallBeforeInterrupt)) retriever_->interrupt();
-    if (!cancelClock_.isValid()) cancelClock_.start();
-    stallTimer_.start();
-    if (!draining_)
-        QMetaObject::invokeMethod(this, [this, session = session_] { if (session == session_) finishDrain(); }, Qt::QueuedConnection);
+    // Its next report ends the wait, or its give-up when the driver's call does not return.
+    retrieval_->cancel();
+    if (!draining_) retrieval_->reportAgain();
     return 1;
 }
 
-void DataGrid::checkStall() {
-    if (!retriever_) {
-        stallTimer_.stop();
-        return;
-    }
-    if (retriever_->stalled(kStallBeforeInterrupt)) retriever_->interrupt();
-    finishDrain();
-    if (loop_ && cancelled_ && !retriever_->ended() && cancelClock_.elapsed() >= kGiveUpAfterCancelMs) loop_->quit();
-}
+long DataGrid::RowCount() const { return static_cast<long>(model_->rows().rowCount()); }
 
-long DataGrid::RowCount() const { return static_cast<long>(rows_.rowCount()); }
+const RowBuffer& DataGrid::rows() const { return model_->rows(); }
+
+std::size_t DataGrid::bytesHeld() const { return model_->rows().store().bytesHeld(); }
 
 void DataGrid::setCurrent(long row, bool scroll) {
     currentRow_ = row;
@@ -466,8 +435,7 @@ long DataGrid::InsertRow(long row) {
     AcceptText();
     syncModel();
     const long at = row == 0 ? RowCount() + 1 : row;
-    rows_.insertRow(static_cast<std::size_t>(at - 1));
-    model_->insertAt(at);
+    model_->insertRow(at);
     if (currentRow_ >= at) ++currentRow_;
     if (currentRow_ == 0) setCurrent(at, false);
     return at;
@@ -482,19 +450,18 @@ int DataGrid::DeleteRow(long row) {
     }
     AcceptText();
     syncModel();
-    rows_.deleteRow(static_cast<std::size_t>(row - 1));
-    model_->removeAt(row);
+    model_->deleteRow(row);
     if (currentRow_ > RowCount()) currentRow_ = RowCount();
     if (currentRow_ > 0) setCurrent(currentRow_, false);
     return 1;
 }
 
-long DataGrid::DeletedCount() const { return static_cast<long>(rows_.deleted().size()); }
+long DataGrid::DeletedCount() const { return static_cast<long>(rows().deleted().size()); }
 
 long DataGrid::ModifiedCount() const {
     long n = 0;
-    for (RowBuffer::RowId id : rows_.order()) {
-        const RowStatus s = rows_.status(id);
+    for (RowBuffer::RowId id : rows().order()) {
+        const RowStatus s = rows().status(id);
         n += s == RowStatus::DataModified || s == RowStatus::NewModified;
     }
     return n;
@@ -513,7 +480,7 @@ int DataGrid::Update(bool resetFlags) {
         return -1;
     }
     AcceptText();
-    if (!rows_.hasChanges()) return 1;
+    if (!rows().hasChanges()) return 1;
     if (!definition_->updatable()) {
         reportDatabaseError(QStringLiteral("Update Error"),
                             EngineError::plain(QStringLiteral("These rows cannot be saved: they do not come from one "
@@ -577,7 +544,7 @@ bool DataGrid::writeKept(UpdateOutcome& outcome) {
         reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(loan.whyNot()));
         return false;
     }
-    outcome = writeChanges(loan.connection(), rules, *definition_, rows_,
+    outcome = writeChanges(loan.connection(), rules, *definition_, rows(),
                            static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)), outcomeUnknown_);
     loan.end();
     if (outcome.statements > 0) transaction_->noteChanges();
@@ -586,9 +553,8 @@ bool DataGrid::writeKept(UpdateOutcome& outcome) {
 
 int DataGrid::ResetUpdate() {
     if (refuseWhileRetrieving("ResetUpdate")) return -1;
-    rows_.acceptSaved();
+    model_->acceptSaved();
     outcomeUnknown_ = false;
-    model_->everythingChanged();
     return 1;
 }
 
@@ -620,11 +586,10 @@ int DataGrid::Sort() {
     if (!definition_) return -1;
     AcceptText();
     syncModel();
-    const RowBuffer::RowId current = currentRow_ > 0 ? rows_.idAt(static_cast<std::size_t>(currentRow_ - 1)) : 0;
-    sortRows(rows_, *definition_, sortKeys_);
-    model_->everythingChanged();
+    const RowBuffer::RowId current = currentRow_ > 0 ? rows().idAt(static_cast<std::size_t>(currentRow_ - 1)) : 0;
+    model_->sort(*definition_, sortKeys_);
     if (currentRow_ > 0) {
-        const auto& order = rows_.order();
+        const auto& order = rows().order();
         const auto at = std::find(order.begin(), order.end(), current);
         setCurrent(static_cast<long>(at - order.begin()) + 1, true);
     }
@@ -646,7 +611,7 @@ std::optional<std::string> DataGrid::check(int column, const QString& text, QStr
 QString DataGrid::displayValue(long row, int column) const {
     if (!validRow(row) || !validColumn(column)) return {};
     std::string_view bytes;
-    if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return {};
+    if (!rows().value(rows().idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return {};
     return displayText(definition_->columns[static_cast<std::size_t>(column - 1)].kind(), bytes);
 }
 
@@ -655,7 +620,7 @@ QString DataGrid::editValue(long row, int column) const { return GetItem(row, co
 std::optional<QString> DataGrid::GetItem(long row, int column) const {
     if (!validRow(row) || !validColumn(column)) return std::nullopt;
     std::string_view bytes;
-    if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes))
+    if (!rows().value(rows().idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes))
         return std::nullopt;
     return editText(definition_->columns[static_cast<std::size_t>(column - 1)].kind(), bytes);
 }
@@ -676,8 +641,7 @@ int DataGrid::SetItem(long row, int column, const std::optional<QString>& value)
             return -1;
         }
     }
-    rows_.setValue(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), v);
-    model_->rowChanged(row);
+    model_->setValue(row, column, v);
     return 1;
 }
 
@@ -698,21 +662,19 @@ bool DataGrid::acceptUserText(long row, int column, const QString& text) {
             return false;
         }
     }
-    const RowBuffer::RowId id = rows_.idAt(static_cast<std::size_t>(row - 1));
-    if (!rows_.setValue(id, static_cast<std::size_t>(column - 1), v)) return true;
-    model_->rowChanged(row);
+    if (!model_->setValue(row, column, v)) return true;
     emit itemchanged(row, column, text);
     return true;
 }
 
 RowStatus DataGrid::GetRowStatus(long row) const {
     if (!validRow(row)) return RowStatus::NotModified;
-    return rows_.status(rows_.idAt(static_cast<std::size_t>(row - 1)));
+    return rows().status(rows().idAt(static_cast<std::size_t>(row - 1)));
 }
 
 bool DataGrid::GetItemModified(long row, int column) const {
     if (!validRow(row) || !validColumn(column)) return false;
-    return rows_.modified(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1));
+    return rows().modified(rows().idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1));
 }
 
 void DataGrid::Resize(int unitWidth, int unitHeight) {

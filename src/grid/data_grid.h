@@ -15,7 +15,7 @@
 #include "grid/definition.h"
 #include "grid/engine_error.h"
 #include "grid/print_settings.h"
-#include "grid/retriever.h"
+#include "grid/retrieval_session.h"
 #include "grid/row_buffer.h"
 #include "grid/sort.h"
 #include "grid/transaction.h"
@@ -149,7 +149,7 @@ public:
     QString shownError() const;
     bool isRetrieving() const { return retrieving_; }
     QAbstractItemView* view() const;
-    std::size_t bytesHeld() const { return rows_.store().bytesHeld(); }
+    std::size_t bytesHeld() const;
     void setRetrieveOptions(const Retriever::Options& options) { options_ = options; }
     // Rows the view knows of; it catches up with RowCount() at every turn of the event loop.
     long shownRows() const;
@@ -162,11 +162,9 @@ signals:
     void itemchanged(long row, int column, const QString& data);
 
 private:
-    friend class GridModel;
 
     void drain(std::uint64_t session);
     void finishDrain();
-    void checkStall();
     void showRows();
     void showError(const QString& text);
     void buildView();
@@ -181,6 +179,7 @@ private:
     void viewClicked(long row);
     std::optional<std::string> check(int column, const QString& text, QString& error) const;
     bool validRow(long row) const { return row >= 1 && row <= RowCount(); }
+    const RowBuffer& rows() const;
     bool validColumn(int column) const;
     runtime::ApplicationPrinter& printerSource();
     PageLayout printLayout();
@@ -193,7 +192,6 @@ private:
     bool printing_ = false;
     Transaction* transaction_ = nullptr;
     std::optional<GridDefinition> definition_;
-    RowBuffer rows_;
     std::vector<SortKey> sortKeys_;
     bool outcomeUnknown_ = false;
     QString foundHeld_;
@@ -209,18 +207,15 @@ private:
 
     // Retrieval.
     Retriever::Options options_;
-    std::unique_ptr<Retriever> retriever_;
+    std::unique_ptr<RetrievalSession> retrieval_;
     QEventLoop* loop_ = nullptr;
     bool retrieving_ = false;
     std::optional<ConnectionLoan> loan_;  // while a retrieval reads
     bool cancelled_ = false;
-    QElapsedTimer cancelClock_;  // from the first DBCancel of the retrieval
     bool draining_ = false;
-    std::atomic<bool> drainPosted_{false};
-    std::uint64_t session_ = 0;  // the retrieval worker now reporting; 0 before the first
+    std::uint64_t session_ = 0;  // the last retrieval session's id; 0 before the first
     std::size_t pendingRows_ = 0;
     long raised_ = 0;
-    QTimer stallTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

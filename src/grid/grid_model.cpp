@@ -247,9 +247,10 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     return grid_.acceptUserText(index.row() + 1, index.column() + 1, value.toString());
 }
 
-void GridModel::resetTo(long rows) {
+void GridModel::resetRows(std::size_t columns) {
     beginResetModel();
-    shown_ = rows;
+    rows_.reset(columns);
+    shown_ = 0;
     endResetModel();
 }
 
@@ -260,17 +261,68 @@ void GridModel::growTo(long rows) {
     endInsertRows();
 }
 
-void GridModel::insertAt(long row) {
+void GridModel::insertRow(long row) {
+    growTo(static_cast<long>(rows_.rowCount()));
+    if (row < 1 || row > shown_ + 1) return;
     beginInsertRows(QModelIndex(), static_cast<int>(row - 1), static_cast<int>(row - 1));
+    rows_.insertRow(static_cast<std::size_t>(row - 1));
     ++shown_;
     endInsertRows();
 }
 
-void GridModel::removeAt(long row) {
+void GridModel::deleteRow(long row) {
+    growTo(static_cast<long>(rows_.rowCount()));
     if (row < 1 || row > shown_) return;
     beginRemoveRows(QModelIndex(), static_cast<int>(row - 1), static_cast<int>(row - 1));
+    rows_.deleteRow(static_cast<std::size_t>(row - 1));
     --shown_;
     endRemoveRows();
+}
+
+bool GridModel::setValue(long row, int column, const Value& value) {
+    if (row < 1 || row > static_cast<long>(rows_.rowCount())) return false;
+    if (!rows_.setValue(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), value)) return false;
+    rowChanged(row);
+    return true;
+}
+
+void GridModel::sort(const GridDefinition& definition, const std::vector<SortKey>& keys) {
+    growTo(static_cast<long>(rows_.rowCount()));
+    emit layoutAboutToBeChanged();
+    // Persistent indexes (an open editor, a selection, a proxy's mapping) follow their rows.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<RowBuffer::RowId> ids;
+    ids.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& i : before) ids.push_back(rows_.idAt(static_cast<std::size_t>(i.row())));
+    sortRows(rows_, definition, keys);
+    if (!before.isEmpty()) {
+        // Usually a few indexes (the current cell, an editor): one pass over the order finds them all.
+        std::vector<std::pair<RowBuffer::RowId, int>> at;
+        at.reserve(ids.size());
+        for (RowBuffer::RowId id : ids) at.emplace_back(id, -1);
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        const auto& order = rows_.order();
+        for (std::size_t r = 0; r < order.size(); ++r) {
+            const auto found = std::lower_bound(at.begin(), at.end(), std::make_pair(order[r], INT_MIN));
+            if (found != at.end() && found->first == order[r]) found->second = static_cast<int>(r);
+        }
+        const auto rowOf = [&](RowBuffer::RowId id) {
+            return std::lower_bound(at.begin(), at.end(), std::make_pair(id, INT_MIN))->second;
+        };
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype k = 0; k < before.size(); ++k)
+            after.push_back(index(rowOf(ids[static_cast<std::size_t>(k)]), before[k].column()));
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged();
+}
+
+void GridModel::acceptSaved() {
+    rows_.acceptSaved();
+    // Statuses change, not the values shown; a view repaints them.
+    if (shown_ > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(static_cast<int>(shown_ - 1), columnCount() - 1));
 }
 
 void GridModel::rowChanged(long row) {
@@ -278,10 +330,6 @@ void GridModel::rowChanged(long row) {
     emit dataChanged(index(static_cast<int>(row - 1), 0), index(static_cast<int>(row - 1), columnCount() - 1));
 }
 
-void GridModel::everythingChanged() {
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
-}
 
 GridView::GridView(QWidget* parent) : QTableView(parent) {
     setObjectName(QStringLiteral("grid_view"));

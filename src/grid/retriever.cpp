@@ -239,6 +239,40 @@ void Retriever::run() {
     publish({}, true);
 }
 
+// What one fetch works with: the bound buffers, the row being written and the blocks it goes into.
+struct Retriever::Fetch {
+    struct Bound {
+        SQLSMALLINT cType = SQL_C_CHAR;
+        std::size_t width = 0;  // bytes per row, terminator included
+        std::size_t terminator = 1;
+        std::vector<char> data;
+        std::vector<SQLLEN> indicator;
+        std::size_t longestCut = 0;
+    };
+
+    odbc::Statement& statement;
+    std::size_t n;
+    std::vector<Bound> bound;
+    std::size_t rows = 1;  // per fetch
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> rowStatus;
+    std::vector<CellRef> cells;
+    std::vector<std::string> pieces;
+    BlockWriter writer;
+    Clock::time_point lastFlush = Clock::now();
+
+    Fetch(odbc::Statement& s, std::size_t columns, std::size_t blockBytes)
+        : statement(s), n(columns), bound(columns), cells(columns), pieces(columns), writer(blockBytes) {}
+
+    odbc::Result bind(std::size_t c) {
+        Bound& b = bound[c];
+        b.data.assign(rows * b.width, 0);
+        b.indicator.assign(rows, 0);
+        return statement.bindColumn(static_cast<SQLUSMALLINT>(c + 1), b.cType, b.data.data(), static_cast<SQLLEN>(b.width),
+                                    b.indicator.data());
+    }
+};
+
 void Retriever::fetchAll(odbc::Statement& statement) {
     if (traits_.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
         // Before the rows are read: a commit by another connection in between only makes the save
@@ -265,60 +299,40 @@ void Retriever::fetchAll(odbc::Statement& statement) {
         return;
     }
 
-    enum class Mode { Block, Single, Pieces };
-    Mode mode = traits_.getDataInBlocks ? Mode::Block : traits_.getDataOnBound ? Mode::Single : Mode::Pieces;
+    Mode mode = traits_.getDataInBlocks ? Mode::Arrays : traits_.getDataOnBound ? Mode::Single : Mode::Pieces;
     const SQLSMALLINT textType = narrowIsUtf8() ? SQL_C_CHAR : SQL_C_WCHAR;
-
-    struct Bound {
-        SQLSMALLINT cType = SQL_C_CHAR;
-        std::size_t width = 0;  // bytes per row, terminator included
-        std::size_t terminator = 1;
-        std::vector<char> data;
-        std::vector<SQLLEN> indicator;
-        std::size_t longestCut = 0;
-    };
-    std::vector<Bound> bound(n);
+    Fetch f(statement, n, options_.blockBytes);
     std::size_t rowWidth = 0;
     for (std::size_t c = 0; c < n; ++c) {
-        Bound& b = bound[c];
+        Fetch::Bound& b = f.bound[c];
         const bool binary = columns_[c].kind() == ValueKind::Binary;
         b.cType = binary ? SQL_C_BINARY : columns_[c].kind() == ValueKind::Text ? textType : SQL_C_CHAR;
         b.terminator = binary ? 0 : b.cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : 1;
         b.width = firstWidth(columns_[c], options_.firstTextBuffer) * (b.cType == SQL_C_WCHAR ? 2 : 1);
         rowWidth += b.width + sizeof(SQLLEN);
     }
-
-    std::size_t rows = 1;
-    if (mode == Mode::Block)
-        rows = std::clamp<std::size_t>(options_.arrayBytes / std::max<std::size_t>(rowWidth, 1), 1, options_.maxArrayRows);
-    SQLULEN fetched = 0;
-    std::vector<SQLUSMALLINT> rowStatus(rows, SQL_ROW_SUCCESS);
-    if (rows > 1 && !statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, rows).ok()) {
-        rows = 1;
+    if (mode == Mode::Arrays)
+        f.rows = std::clamp<std::size_t>(options_.arrayBytes / std::max<std::size_t>(rowWidth, 1), 1, options_.maxArrayRows);
+    f.rowStatus.assign(f.rows, SQL_ROW_SUCCESS);
+    if (f.rows > 1 && !statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, f.rows).ok()) {
+        f.rows = 1;
         mode = traits_.getDataOnBound ? Mode::Single : Mode::Pieces;
     }
-    statement.setAttributePointer(SQL_ATTR_ROWS_FETCHED_PTR, &fetched);
-    statement.setAttributePointer(SQL_ATTR_ROW_STATUS_PTR, rowStatus.data());
-    arrayRows_ = rows;
-
-    auto bind = [&](std::size_t c) {
-        Bound& b = bound[c];
-        b.data.assign(rows * b.width, 0);
-        b.indicator.assign(rows, 0);
-        return statement.bindColumn(static_cast<SQLUSMALLINT>(c + 1), b.cType, b.data.data(),
-                                    static_cast<SQLLEN>(b.width), b.indicator.data());
-    };
+    statement.setAttributePointer(SQL_ATTR_ROWS_FETCHED_PTR, &f.fetched);
+    statement.setAttributePointer(SQL_ATTR_ROW_STATUS_PTR, f.rowStatus.data());
+    arrayRows_ = f.rows;
     if (mode != Mode::Pieces) {
         for (std::size_t c = 0; c < n; ++c) {
-            if (!bind(c).ok()) {
+            if (!f.bind(c).ok()) {
                 statement.unbindColumns();
                 mode = Mode::Pieces;
+                // SQLGetData reads the first row of an array only: the others would be lost.
+                if (f.rows > 1 && statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, 1).ok()) f.rows = arrayRows_ = 1;
                 break;
             }
         }
     }
 
-    BlockWriter writer(options_.blockBytes);
     // Whichever way the fetch ends, the rows read so far go to the GUI with the end.
     struct HandOverAtExit {
         Retriever& r;
@@ -333,120 +347,149 @@ void Retriever::fetchAll(odbc::Statement& statement) {
                 // Out of memory for the hand-over itself: the rows already handed over stay.
             }
         }
-    } handOver{*this, writer};
-    std::vector<CellRef> cells(n);
-    std::vector<std::string> pieces(n);
-    auto lastFlush = Clock::now();
+    } handOver{*this, f.writer};
+    switch (mode) {
+    case Mode::Arrays: fetchArrays(f); break;
+    case Mode::Single: fetchSingle(f); break;
+    case Mode::Pieces: fetchPieces(f); break;
+    }
+}
 
-    auto readCell = [&](std::size_t c) -> odbc::Result {
-        std::optional<std::string> text;
-        odbc::Result got = readValue(statement, static_cast<SQLUSMALLINT>(c + 1), columns_[c], text);
-        cells[c].null = !text;
-        if (text) pieces[c] = std::move(*text);
-        cells[c].data = pieces[c].data();
-        cells[c].length = pieces[c].size();
-        return got;
-    };
-    // A driver call, watched as every call is for a stall.
-    auto readWhole = [&](std::size_t c) -> odbc::Result {
-        ++piecewise_;
-        enterCall();
-        odbc::Result got = readCell(c);
-        leaveCall();
-        return got;
-    };
+bool Retriever::fetchNext(Fetch& f) {
+    enterCall();
+    odbc::Result r = f.statement.fetch();
+    leaveCall();
+    if (r.noData()) return false;
+    if (!r.ok()) {
+        if (!stop_) error_ = r;
+        return false;
+    }
+    return true;
+}
 
-    while (!stop_) {
-        enterCall();
-        r = statement.fetch();
-        leaveCall();
-        if (r.noData()) break;
-        if (!r.ok()) {
-            if (!stop_) error_ = r;
-            break;
-        }
-        const std::size_t got = mode == Mode::Block ? std::min<std::size_t>(fetched, rows) : 1;
+// Row arrays into bound buffers; a value longer than its buffer is read whole at its row.
+void Retriever::fetchArrays(Fetch& f) {
+    while (!stop_ && fetchNext(f)) {
+        const std::size_t got = std::min<std::size_t>(f.fetched, f.rows);
         for (std::size_t i = 0; i < got; ++i) {
-            if (mode == Mode::Block && (rowStatus[i] == SQL_ROW_NOROW || rowStatus[i] == SQL_ROW_DELETED)) continue;
-            if (mode == Mode::Block && rowStatus[i] == SQL_ROW_ERROR) {
+            if (f.rowStatus[i] == SQL_ROW_NOROW || f.rowStatus[i] == SQL_ROW_DELETED) continue;
+            if (f.rowStatus[i] == SQL_ROW_ERROR) {
                 error_ = failure("HY000", "The driver could not read row " + std::to_string(i + 1) + " of a row array.");
                 return;
             }
-            bool positioned = rows == 1;
-            for (std::size_t c = 0; c < n; ++c) {
-                if (mode == Mode::Pieces) {
-                    odbc::Result piece = readWhole(c);
-                    if (!piece.ok()) {
-                        error_ = piece;
-                        return;
-                    }
-                    continue;
-                }
-                Bound& b = bound[c];
-                const SQLLEN length = b.indicator[i];
-                if (length == SQL_NULL_DATA) {
-                    cells[c] = CellRef{};
-                    continue;
-                }
-                const bool cut = length == SQL_NO_TOTAL || length < 0 ||
-                                 static_cast<std::size_t>(length) + b.terminator > b.width;
-                if (cut) {
-                    if (!positioned) {
-                        enterCall();
-                        odbc::Result at = odbc::Result::of(
-                            SQLSetPos(statement.handle(), static_cast<SQLSETPOSIROW>(i + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
-                            SQL_HANDLE_STMT, statement.handle());
-                        leaveCall();
-                        if (!at.ok()) {
-                            error_ = at;
-                            return;
-                        }
-                        positioned = true;
-                    }
-                    odbc::Result piece = readWhole(c);
-                    if (!piece.ok()) {
-                        error_ = piece;
-                        return;
-                    }
-                    const std::size_t need = length == SQL_NO_TOTAL || length < 0 ? b.width * 2 : static_cast<std::size_t>(length);
-                    b.longestCut = std::max(b.longestCut, need + b.terminator);
-                    continue;
-                }
-                const char* data = b.data.data() + i * b.width;
-                if (b.cType == SQL_C_WCHAR) {
-                    pieces[c] = odbc::toUtf8(reinterpret_cast<const SQLWCHAR*>(data), static_cast<std::size_t>(length) / sizeof(SQLWCHAR));
-                    cells[c] = CellRef{pieces[c].data(), pieces[c].size(), false};
-                } else if (columns_[c].kind() == ValueKind::Bit && length == 1 && (data[0] == 0 || data[0] == 1)) {
-                    // MariaDB gives a BIT as its raw byte, not as the digit.
-                    cells[c] = CellRef{data[0] ? "1" : "0", 1, false};
-                } else {
-                    cells[c] = CellRef{data, static_cast<std::size_t>(length), false};
-                }
-            }
-            writer.writeRow(cells.data(), n);
+            if (!writeBoundRow(f, i)) return;
         }
-        // Values longer than their buffer cost a call each: widen the buffer for the next arrays.
-        for (std::size_t c = 0; c < n && mode != Mode::Pieces; ++c) {
-            Bound& b = bound[c];
-            if (b.longestCut > b.width && b.width < kBoundCap) {
-                b.width = std::min(kBoundCap, std::max(b.longestCut + b.longestCut / 2, b.width * 2));
-                if (!bind(c).ok()) {
-                    error_ = failure("HY001", "A column buffer could not be widened.");
-                    return;
-                }
-            }
-            b.longestCut = 0;
-        }
-        std::vector<PackedBlock> ready = writer.takeFull();
-        const auto now = Clock::now();
+        if (!widenBuffers(f)) return;
         // A whole row array goes at once: the next fetch may never return (a server that stopped
         // answering, a cancel given up on), and the rows of this one must not wait for it.
-        const bool arrayRead = mode == Mode::Block && rows > 1;
-        if ((arrayRead || now - lastFlush >= options_.flushAfter) && writer.rows() > 0) ready.push_back(writer.takeCurrent());
-        if (!ready.empty()) {
-            publish(std::move(ready), false);
-            lastFlush = Clock::now();
+        handOverRead(f, f.rows > 1);
+    }
+}
+
+// One row per fetch into bound buffers, for a driver that cannot read a value of a row array.
+void Retriever::fetchSingle(Fetch& f) {
+    while (!stop_ && fetchNext(f)) {
+        if (!writeBoundRow(f, 0)) return;
+        if (!widenBuffers(f)) return;
+        handOverRead(f, false);
+    }
+}
+
+// Nothing bound: every value read whole with SQLGetData.
+void Retriever::fetchPieces(Fetch& f) {
+    while (!stop_ && fetchNext(f)) {
+        for (std::size_t c = 0; c < f.n; ++c) {
+            if (!readWhole(f, c).ok()) return;
         }
+        f.writer.writeRow(f.cells.data(), f.n);
+        handOverRead(f, false);
+    }
+}
+
+odbc::Result Retriever::readWhole(Fetch& f, std::size_t c) {
+    // A driver call, watched as every call is for a stall.
+    ++piecewise_;
+    std::optional<std::string> text;
+    enterCall();
+    odbc::Result got = readValue(f.statement, static_cast<SQLUSMALLINT>(c + 1), columns_[c], text);
+    leaveCall();
+    if (!got.ok()) {
+        error_ = got;
+        return got;
+    }
+    f.cells[c].null = !text;
+    if (text) f.pieces[c] = std::move(*text);
+    f.cells[c].data = f.pieces[c].data();
+    f.cells[c].length = f.pieces[c].size();
+    return got;
+}
+
+bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
+    bool positioned = f.rows == 1;
+    for (std::size_t c = 0; c < f.n; ++c) {
+        Fetch::Bound& b = f.bound[c];
+        const SQLLEN length = b.indicator[i];
+        if (length == SQL_NULL_DATA) {
+            f.cells[c] = CellRef{};
+            continue;
+        }
+        const bool cut = length == SQL_NO_TOTAL || length < 0 || static_cast<std::size_t>(length) + b.terminator > b.width;
+        if (cut) {
+            if (!positioned) {
+                enterCall();
+                odbc::Result at = odbc::Result::of(
+                    SQLSetPos(f.statement.handle(), static_cast<SQLSETPOSIROW>(i + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+                    SQL_HANDLE_STMT, f.statement.handle());
+                leaveCall();
+                if (!at.ok()) {
+                    error_ = at;
+                    return false;
+                }
+                positioned = true;
+            }
+            if (!readWhole(f, c).ok()) return false;
+            const std::size_t need = length == SQL_NO_TOTAL || length < 0 ? b.width * 2 : static_cast<std::size_t>(length);
+            b.longestCut = std::max(b.longestCut, need + b.terminator);
+            continue;
+        }
+        const char* data = b.data.data() + i * b.width;
+        if (b.cType == SQL_C_WCHAR) {
+            f.pieces[c] = odbc::toUtf8(reinterpret_cast<const SQLWCHAR*>(data), static_cast<std::size_t>(length) / sizeof(SQLWCHAR));
+            f.cells[c] = CellRef{f.pieces[c].data(), f.pieces[c].size(), false};
+        } else if (columns_[c].kind() == ValueKind::Bit && length == 1 && (data[0] == 0 || data[0] == 1)) {
+            // MariaDB gives a BIT as its raw byte, not as the digit.
+            f.cells[c] = CellRef{data[0] ? "1" : "0", 1, false};
+        } else {
+            f.cells[c] = CellRef{data, static_cast<std::size_t>(length), false};
+        }
+    }
+    f.writer.writeRow(f.cells.data(), f.n);
+    return true;
+}
+
+bool Retriever::widenBuffers(Fetch& f) {
+    // Values longer than their buffer cost a call each: widen the buffer for the next fetches.
+    for (std::size_t c = 0; c < f.n; ++c) {
+        Fetch::Bound& b = f.bound[c];
+        if (b.longestCut > b.width && b.width < kBoundCap) {
+            b.width = std::min(kBoundCap, std::max(b.longestCut + b.longestCut / 2, b.width * 2));
+            if (!f.bind(c).ok()) {
+                error_ = failure("HY001", "A column buffer could not be widened.");
+                return false;
+            }
+        }
+        b.longestCut = 0;
+    }
+    return true;
+}
+
+void Retriever::handOverRead(Fetch& f, bool wholeArray) {
+    std::vector<PackedBlock> ready = f.writer.takeFull();
+    const auto now = Clock::now();
+    if ((wholeArray || now - f.lastFlush >= options_.flushAfter) && f.writer.rows() > 0) ready.push_back(f.writer.takeCurrent());
+    if (!ready.empty()) {
+        publish(std::move(ready), false);
+        f.lastFlush = Clock::now();
     }
 }
 

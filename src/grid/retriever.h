@@ -82,7 +82,20 @@ public:
 
 private:
     void run();
+    // The read modes: row arrays, one bound row per fetch, every value with SQLGetData.
+    enum class Mode { Arrays, Single, Pieces };
+    struct Fetch;
     void fetchAll(odbc::Statement& statement);
+    void fetchArrays(Fetch& f);
+    void fetchSingle(Fetch& f);
+    void fetchPieces(Fetch& f);
+    // False at the end of the rows or on an error, kept in error_.
+    bool fetchNext(Fetch& f);
+    bool writeBoundRow(Fetch& f, std::size_t row);
+    odbc::Result readWhole(Fetch& f, std::size_t column);
+    bool widenBuffers(Fetch& f);
+    // Full blocks go to the GUI, and the block being written when a flush is due or wholeArray.
+    void handOverRead(Fetch& f, bool wholeArray);
     void publish(std::vector<PackedBlock> blocks, bool last);
     // Adds blocks to the ready ones; mutex_ held.
     void queue(std::vector<PackedBlock>& blocks);

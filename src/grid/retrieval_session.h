@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "grid/retriever.h"
+
+namespace grid {
+
+// One retrieval's worker, from its start to its end: the hand-over of its rows, its cancel, the
+// SQLCancel of a call that stalls and the give-up on one that never returns. Every report is a
+// signal carrying the session's id, emitted on the GUI thread, so a receiver drops one of a session
+// that is no longer its own by comparing values; a session destroyed takes its pending reports with it.
+class RetrievalSession : public QObject {
+    Q_OBJECT
+public:
+    RetrievalSession(std::uint64_t id, odbc::Connection& connection, const GridDefinition& definition,
+                     const DriverTraits& traits, Retriever::Options options, QObject* parent = nullptr);
+    ~RetrievalSession() override;
+
+    std::uint64_t id() const { return id_; }
+    void start();
+    // Takes the oldest ready block; false when none is ready now.
+    bool takeBlock(PackedBlock& block);
+    // Blocks read but not yet taken are dropped: after a cancel, no row after the current one counts.
+    void dropReady();
+    // The worker has ended and every block has been taken.
+    bool finished() { return retriever_ && retriever_->finished(); }
+    bool workerEnded() { return retriever_ && retriever_->ended(); }
+    // Asks for rowsReady again at the next turn of the event loop, for a receiver that yielded or
+    // cancelled; answered after the end too.
+    void reportAgain();
+
+    // The worker stops at its next row array; a driver call that sits longer than stallAfter gets
+    // SQLCancel, and one still not returned giveUpAfter past the first cancel ends the wait with
+    // givenUp.
+    void cancel();
+    bool cancelled() const { return cancelled_; }
+
+    // After ended (not givenUp): waits for the worker and gives the error that ended the fetch.
+    odbc::Result join();
+    // The worker, still in a driver call, for a custodian to hold until it returns; the session
+    // reports nothing more.
+    std::unique_ptr<Retriever> release();
+
+    static constexpr std::chrono::milliseconds stallAfter{150};
+    static constexpr std::chrono::milliseconds giveUpAfter{500};
+
+signals:
+    // Blocks are ready to take (or the worker has ended and the rest is to be taken).
+    void rowsReady(std::uint64_t session);
+    // The worker has ended; every block it read has been queued.
+    void ended(std::uint64_t session);
+    // Cancelled, and the worker's call has not returned within giveUpAfter.
+    void givenUp(std::uint64_t session);
+
+private:
+    void report();
+    void checkStall();
+
+    const std::uint64_t id_;
+    std::unique_ptr<Retriever> retriever_;
+    std::atomic<bool> posted_{false};
+    bool endReported_ = false;
+    bool asked_ = false;  // by reportAgain, which a report after the end still answers
+    bool cancelled_ = false;
+    QElapsedTimer cancelClock_;
+    QTimer stallTimer_;
+};
+
+}  // namespace grid
