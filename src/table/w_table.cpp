@@ -218,6 +218,7 @@ void WTable::openClicked() {
         if (odbc.SQLColumns(catalog, schema, pattern, std::nullopt) < 0) {
             f_sqlerror(state_, QStringLiteral("SQLColumns"));
             odbc.SQLFreeStmt(SQL_CLOSE);
+            odbc.SQLDisconnect();
             return;
         }
         collect();
@@ -233,6 +234,7 @@ void WTable::openClicked() {
                                      QStringLiteral(" WHERE 1=0"),
                                  fld) < 0) {
             f_sqlerror(state_, QStringLiteral("SQLColumns"));
+            odbc.SQLDisconnect();
             return;
         }
         if (fld.isEmpty())

@@ -144,6 +144,7 @@ TEST_P(ListedButGone, SaysWhyAndOpensNoSheet) {
     EXPECT_TRUE(p.listed(gone)) << "the entry stays for another try";
     EXPECT_EQ(f.frame().GetActiveSheet(), &p.picker());
     EXPECT_TRUE(f.state().gs_sqlselect.isEmpty());
+    EXPECT_EQ(f.state().odbc.connection(), nullptr) << "the lookup's connection is not left open";
     runsOn(source, "DROP TABLE " + quoted(source, other));
 }
 
