@@ -269,9 +269,9 @@ long DataGrid::Retrieve() {
         loop_ = nullptr;
         givenUp = !retrieval_->workerEnded();
         if (givenUp) {
-            // Still lent to the worker: released, and the read ended, once its call returns.
-            loan_->keepUntilEnded(retrieval_->release());
-            retrieval_.reset();
+            // Still lent to the worker: the transaction keeps the session, and the loan, until its
+            // call returns; the read is ended then.
+            loan_->keepUntilEnded(std::move(retrieval_));
             loan_.reset();
             break;
         }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class QObject;
+
 namespace odbc {
 class Connection;
 class Environment;
@@ -17,7 +19,7 @@ struct Result;
 
 namespace grid {
 
-class Retriever;
+class RetrievalSession;
 
 class Transaction;
 
@@ -40,9 +42,10 @@ public:
     const QString& whyNot() const { return whyNot_; }
     odbc::Connection& connection() const;
     void end();
-    // A worker that did not come back from the driver: the transaction keeps it, and this loan,
-    // until its call returns; the connection stays lent meanwhile.
-    void keepUntilEnded(std::unique_ptr<Retriever> worker);
+    // A session whose worker did not come back from the driver: the transaction keeps it, and this
+    // loan, until its call returns; the connection stays lent meanwhile. The session reports nothing
+    // more to its receivers.
+    void keepUntilEnded(std::unique_ptr<RetrievalSession> session);
 
 private:
     friend class Transaction;
@@ -115,6 +118,8 @@ public:
     // the reason when it is not connected or already lent); release() ends the loan.
     bool acquire(QString& whyNot);
     void release();
+    // Whether the connection is lent: a check that returns at once. A kept session whose worker has
+    // ended no longer counts; it is let go by its own end report or by the next call that lends.
     bool busy();
     // A statement wrote through the connection: the work now waits for Commit or Rollback.
     void noteChanges();
@@ -145,7 +150,10 @@ private:
     int endTransaction(bool commit);
     void takeConnection(std::unique_ptr<odbc::Connection> connection);
     bool refuseWhenBusy();
-    void endKeptRetrieval(bool wait);
+    // Lets the kept session go once its worker has ended; never waits for one that has not.
+    void releaseEndedKept();
+    // Lets the kept session go, waiting for its worker to end.
+    void endKeptRetrieval();
     // Interrupts a kept retrieval and waits a while for its call to return; false when it did not.
     bool stopKeptRetrieval();
     // Leaves the kept retrieval with the connection it is inside, for good.
@@ -159,9 +167,11 @@ private:
     // A cancelled retrieval whose driver call has not returned (the server does not answer), with
     // its loan: ended, as after any other read, once the call returns.
     friend class ConnectionLoan;
-    void keepUntilEnded(std::unique_ptr<Retriever> retriever, ConnectionLoan&& loan);
-    std::unique_ptr<Retriever> kept_;
+    void keepUntilEnded(std::unique_ptr<RetrievalSession> session, ConnectionLoan&& loan);
+    std::unique_ptr<RetrievalSession> kept_;
     std::optional<ConnectionLoan> keptLoan_;
+    // Receives the kept session's end report; gone with the transaction, and the report with it.
+    std::unique_ptr<QObject> keeper_;
     bool pendingChanges_ = false;
     bool lost_ = false;
     QString lastSyntaxError_;
