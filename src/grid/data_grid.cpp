@@ -517,21 +517,22 @@ int DataGrid::Update(bool resetFlags) {
         if (transaction_->AutoCommit && outcome.statements > 0) outcomeUnknown_ = true;
         transaction_->Rollback();
         if (transaction_->Reconnect() != 0) {
-            const QString message = outcome.message + QStringLiteral("\n\nConnecting to the server again failed:\n%1")
-                                                          .arg(transaction_->SQLErrText);
-            reportDatabaseError(QStringLiteral("Update Error"), EngineError::of(message + keptNote, outcome.error));
-            errorText_ = EngineError::of(message, outcome.error).boxText();
+            const EngineError error = outcome.error.withMessage(
+                outcome.error.message +
+                QStringLiteral("\n\nConnecting to the server again failed:\n%1").arg(transaction_->SQLErrText));
+            reportDatabaseError(QStringLiteral("Update Error"), error.withMessage(error.message + keptNote));
+            errorText_ = error.boxText();
             return -1;
         }
         if (!writeKept(outcome)) return -1;
     }
     if (!outcome.ok) {
-        if (!outcome.error.ok())
-            transaction_->report(outcome.error);
+        if (outcome.statementFailed)
+            transaction_->report(outcome.error, outcome.connectionLost);
         else
-            transaction_->fail(QString(), outcome.message);
-        reportDatabaseError(QStringLiteral("Update Error"), EngineError::of(outcome.message + keptNote, outcome.error));
-        errorText_ = EngineError::of(outcome.message, outcome.error).boxText();
+            transaction_->fail(QString(), outcome.error.message);
+        reportDatabaseError(QStringLiteral("Update Error"), outcome.error.withMessage(outcome.error.message + keptNote));
+        errorText_ = outcome.error.boxText();
         return -1;
     }
     foundHeld_ = outcome.found;

@@ -431,10 +431,17 @@ void Transaction::report(const odbc::Result& result, bool current) {
     failWith(result);
 }
 
-void Transaction::failWith(const odbc::Result& result) {
-    fail(QString::fromStdString(result.sqlstate()), QString::fromStdString(result.message()),
-         result.diagnostics.empty() ? 0 : result.diagnostics.front().nativeError);
-    lastError_ = EngineError::of(SQLErrText, result);
+void Transaction::report(const EngineError& error, bool connectionLost) {
+    if (connectionLost)
+        lost_ = true;
+    failWith(error);
+}
+
+void Transaction::failWith(const odbc::Result& result) { failWith(EngineError::of(QString(), result)); }
+
+void Transaction::failWith(const EngineError& error) {
+    fail(error.sqlstate(), error.driverText(), error.nativeCode());
+    lastError_ = error.withMessage(SQLErrText);
 }
 
 ConnectionLoan::ConnectionLoan(Transaction& transaction, Use use) : transaction_(&transaction), use_(use) {

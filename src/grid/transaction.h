@@ -138,6 +138,8 @@ public:
     // the connection gone marks it lost, unless it came from a connection since made again (current
     // false).
     void report(const odbc::Result& result, bool current = true);
+    // The same from a failure the engine kept: its records, and whether it found the connection gone.
+    void report(const EngineError& error, bool connectionLost);
     void succeed();
     void fail(const QString& state, const QString& text, long native = 0);
     // The last call's failure whole: every record the driver posted, where SQLState and SQLDBCode
@@ -145,8 +147,10 @@ public:
     const EngineError& lastError() const { return lastError_; }
 
 private:
-    // fail() with every record of result; the connection is not marked lost.
+    // fail() with every record; the connection is not marked lost. SQLErrText holds every record's
+    // text, not the engine's message.
     void failWith(const odbc::Result& result);
+    void failWith(const EngineError& error);
     int endTransaction(bool commit);
     void takeConnection(std::unique_ptr<odbc::Connection> connection);
     bool refuseWhenBusy();
