@@ -7,7 +7,10 @@
 #include <QMouseEvent>
 #include <QStackedLayout>
 
+#include "grid/cell_text.h"
+#include "grid/form_view.h"
 #include "grid/grid_model.h"
+#include "grid/grid_view.h"
 #include "grid/sort_dialog.h"
 #include "grid/transaction.h"
 #include "grid/updater.h"
@@ -60,7 +63,9 @@ DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("dw_1"));
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
-    model_ = new GridModel(*this, this);
+    model_ = new GridModel(this);
+    connect(model_, &GridModel::entryRefused, this, [this](long, int column, const QString& why) { refuseEntry(column, why); });
+    connect(model_, &GridModel::entryKept, this, &DataGrid::itemchanged);
     errorLabel_ = new QLabel(this);
     errorLabel_->setObjectName(QStringLiteral("grid_error"));
     errorLabel_->setWordWrap(true);
@@ -78,6 +83,7 @@ DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent)
 
 DataGrid::~DataGrid() {
     *alive_ = false;
+    model_->closeEntry();
     retrieval_.reset();
     loan_.reset();
     if (loop_) loop_->quit();
@@ -92,9 +98,11 @@ bool DataGrid::refuseWhileRetrieving(const char* what) {
     return true;
 }
 
-bool DataGrid::validColumn(int column) const {
-    return definition_ && column >= 1 && column <= static_cast<int>(definition_->columns.size());
-}
+const GridDefinition* DataGrid::definition() const { return model_->definition(); }
+
+bool DataGrid::validRow(long row) const { return model_->validRow(row); }
+
+bool DataGrid::validColumn(int column) const { return model_->validColumn(column); }
 
 QAbstractItemView* DataGrid::view() const { return view_; }
 
@@ -117,11 +125,11 @@ void DataGrid::buildView() {
         delete view_;
         view_ = nullptr;
     }
-    model_->resetRows(definition_->columns.size());
-    const QFont labels = fontOf(*definition_, definition_->text, font());
-    const bool fieldBorder = definition_->attribute(definition_->column, QStringLiteral("Border")) != QLatin1String("0");
-    if (definition_->style == StyleType::Form) {
-        auto* form = new FormView(*this, this);
+    model_->resetRows(definition()->columns.size());
+    const QFont labels = fontOf(*definition(), definition()->text, font());
+    const bool fieldBorder = definition()->attribute(definition()->column, QStringLiteral("Border")) != QLatin1String("0");
+    if (definition()->style == StyleType::Form) {
+        auto* form = new FormView(*model_, [this] { return currentRow_; }, this);
         form->setModel(model_);
         form->setFonts(labels, font(), fieldBorder);
         connect(form->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -138,8 +146,8 @@ void DataGrid::buildView() {
         table->horizontalHeader()->setFont(labels);
         const QFontMetrics fm(font());
         const QFontMetrics hm(labels);
-        for (std::size_t c = 0; c < definition_->columns.size(); ++c) {
-            const ColumnDef& col = definition_->columns[c];
+        for (std::size_t c = 0; c < definition()->columns.size(); ++c) {
+            const ColumnDef& col = definition()->columns[c];
             const int chars = static_cast<int>(std::clamp<qulonglong>(col.size, 6, 30));
             const int width = std::max(hm.horizontalAdvance(col.name) + 16, fm.averageCharWidth() * chars + 12);
             table->horizontalHeader()->resizeSection(static_cast<int>(c), std::min(width, 320));
@@ -169,16 +177,14 @@ int DataGrid::Create(const QString& syntax, QString& error) {
             why = QStringLiteral("The grid definition is empty.");
             if (transaction_ && !transaction_->lastSyntaxError().isEmpty()) why += QLatin1Char(' ') + transaction_->lastSyntaxError();
         }
-        definition_.reset();
-        model_->resetRows(0);
+        model_->setDefinition(std::nullopt);
         currentRow_ = 0;
         errorText_ = why;
         error = why;
         showError(QStringLiteral("The grid could not be created.\n\n") + why);
         return -1;
     }
-    definition_ = std::move(*d);
-    model_->resetRows(definition_->columns.size());
+    model_->setDefinition(std::move(*d));
     sortKeys_.clear();
     currentRow_ = 0;
     currentColumn_ = 1;
@@ -192,7 +198,7 @@ int DataGrid::Create(const QString& syntax, QString& error) {
 int DataGrid::SetTransObject(Transaction& transaction) {
     if (refuseWhileRetrieving("SetTransObject")) return -1;
     transaction_ = &transaction;
-    if (!definition_ && !transaction.lastSyntaxError().isEmpty())
+    if (!definition() && !transaction.lastSyntaxError().isEmpty())
         showError(QStringLiteral("The grid could not be created.\n\n") + transaction.lastSyntaxError());
     return 1;
 }
@@ -205,7 +211,7 @@ void DataGrid::reportDatabaseError(const QString& title, const EngineError& erro
 
 long DataGrid::Retrieve() {
     if (refuseWhileRetrieving("Retrieve")) return -1;
-    if (!definition_) {
+    if (!definition()) {
         errorText_ = QStringLiteral("The grid has no definition: Create it first.");
         return -1;
     }
@@ -233,7 +239,7 @@ long DataGrid::Retrieve() {
     cancelled_ = false;
     pendingRows_ = 0;
     raised_ = 0;
-    model_->resetRows(definition_->columns.size());
+    model_->resetRows(definition()->columns.size());
     outcomeUnknown_ = false;
     foundHeld_.clear();
     currentRow_ = 0;
@@ -249,7 +255,7 @@ long DataGrid::Retrieve() {
     bool reconnected = false;
     for (bool again = false; !down; again = true) {
         // Each worker is a session of its own: a report of one that has ended is dropped.
-        retrieval_ = std::make_unique<RetrievalSession>(++session_, loan_->connection(), *definition_, traits, options_);
+        retrieval_ = std::make_unique<RetrievalSession>(++session_, loan_->connection(), *definition(), traits, options_);
         connect(retrieval_.get(), &RetrievalSession::rowsReady, this, &DataGrid::drain);
         connect(retrieval_.get(), &RetrievalSession::ended, this, &DataGrid::drain);
         connect(retrieval_.get(), &RetrievalSession::givenUp, this, [this](std::uint64_t session) {
@@ -263,9 +269,9 @@ long DataGrid::Retrieve() {
         loop_ = nullptr;
         givenUp = !retrieval_->workerEnded();
         if (givenUp) {
-            // Still lent to the worker: released, and the read ended, once its call returns.
-            loan_->keepUntilEnded(retrieval_->release());
-            retrieval_.reset();
+            // Still lent to the worker: the transaction keeps the session, and the loan, until its
+            // call returns; the read is ended then.
+            loan_->keepUntilEnded(std::move(retrieval_));
             loan_.reset();
             break;
         }
@@ -293,7 +299,7 @@ long DataGrid::Retrieve() {
         }
         error = {};
         pendingRows_ = 0;
-        model_->resetRows(definition_->columns.size());
+        model_->resetRows(definition()->columns.size());
     }
     retrieving_ = false;
     model_->truncateRetrieved(static_cast<std::size_t>(raised_));
@@ -391,7 +397,7 @@ std::size_t DataGrid::bytesHeld() const { return model_->rows().store().bytesHel
 void DataGrid::setCurrent(long row, bool scroll) {
     currentRow_ = row;
     if (!view_ || row < 1 || row > model_->shown()) return;
-    const QModelIndex index = model_->index(static_cast<int>(row - 1), definition_->style == StyleType::Form ? 0 : currentColumn_ - 1);
+    const QModelIndex index = model_->index(static_cast<int>(row - 1), definition()->style == StyleType::Form ? 0 : currentColumn_ - 1);
     if (view_->currentIndex() != index) view_->setCurrentIndex(index);
     if (scroll) view_->scrollTo(index);
     view_->viewport()->update();
@@ -424,7 +430,7 @@ long DataGrid::ScrollPriorRow() { return ScrollToRow(currentRow_ - 1); }
 
 long DataGrid::InsertRow(long row) {
     if (refuseWhileRetrieving("InsertRow")) return -1;
-    if (!definition_) {
+    if (!definition()) {
         errorText_ = QStringLiteral("The grid has no definition.");
         return -1;
     }
@@ -475,13 +481,13 @@ int DataGrid::AcceptText() {
 
 int DataGrid::Update(bool resetFlags) {
     if (refuseWhileRetrieving("Update")) return -1;
-    if (!definition_) {
+    if (!definition()) {
         errorText_ = QStringLiteral("The grid has no definition.");
         return -1;
     }
     AcceptText();
     if (!rows().hasChanges()) return 1;
-    if (!definition_->updatable()) {
+    if (!definition()->updatable()) {
         reportDatabaseError(QStringLiteral("Update Error"),
                             EngineError::plain(QStringLiteral("These rows cannot be saved: they do not come from one "
                                                               "table whose rows can be told apart.")));
@@ -511,21 +517,22 @@ int DataGrid::Update(bool resetFlags) {
         if (transaction_->AutoCommit && outcome.statements > 0) outcomeUnknown_ = true;
         transaction_->Rollback();
         if (transaction_->Reconnect() != 0) {
-            const QString message = outcome.message + QStringLiteral("\n\nConnecting to the server again failed:\n%1")
-                                                          .arg(transaction_->SQLErrText);
-            reportDatabaseError(QStringLiteral("Update Error"), EngineError::of(message + keptNote, outcome.error));
-            errorText_ = EngineError::of(message, outcome.error).boxText();
+            const EngineError error = outcome.error.withMessage(
+                outcome.error.message +
+                QStringLiteral("\n\nConnecting to the server again failed:\n%1").arg(transaction_->SQLErrText));
+            reportDatabaseError(QStringLiteral("Update Error"), error.withMessage(error.message + keptNote));
+            errorText_ = error.boxText();
             return -1;
         }
         if (!writeKept(outcome)) return -1;
     }
     if (!outcome.ok) {
-        if (!outcome.error.ok())
-            transaction_->report(outcome.error);
+        if (outcome.statementFailed)
+            transaction_->report(outcome.error, outcome.connectionLost);
         else
-            transaction_->fail(QString(), outcome.message);
-        reportDatabaseError(QStringLiteral("Update Error"), EngineError::of(outcome.message + keptNote, outcome.error));
-        errorText_ = EngineError::of(outcome.message, outcome.error).boxText();
+            transaction_->fail(QString(), outcome.error.message);
+        reportDatabaseError(QStringLiteral("Update Error"), outcome.error.withMessage(outcome.error.message + keptNote));
+        errorText_ = outcome.error.boxText();
         return -1;
     }
     foundHeld_ = outcome.found;
@@ -544,7 +551,7 @@ bool DataGrid::writeKept(UpdateOutcome& outcome) {
         reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(loan.whyNot()));
         return false;
     }
-    outcome = writeChanges(loan.connection(), rules, *definition_, rows(),
+    outcome = writeChanges(loan.connection(), rules, *definition(), rows(),
                            static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)), outcomeUnknown_);
     loan.end();
     if (outcome.statements > 0) transaction_->noteChanges();
@@ -559,18 +566,18 @@ int DataGrid::ResetUpdate() {
 }
 
 int DataGrid::SetSort(const std::optional<QString>& criteria) {
-    if (!definition_) {
+    if (!definition()) {
         errorText_ = QStringLiteral("The grid has no definition.");
         return -1;
     }
     if (!criteria) {
-        SortDialog dialog(*definition_, sortKeys_, this);
+        SortDialog dialog(*definition(), sortKeys_, this);
         if (dialogs_.runModal(dialog) != QDialog::Accepted) return -1;
         sortKeys_ = dialog.keys();
         return 1;
     }
     QString why;
-    const auto keys = parseSortCriteria(*criteria, *definition_, why);
+    const auto keys = parseSortCriteria(*criteria, *definition(), why);
     if (!keys) {
         errorText_ = why;
         return -1;
@@ -579,15 +586,15 @@ int DataGrid::SetSort(const std::optional<QString>& criteria) {
     return 1;
 }
 
-QString DataGrid::sortCriteria() const { return definition_ ? sortCriteriaText(sortKeys_, *definition_) : QString(); }
+QString DataGrid::sortCriteria() const { return definition() ? sortCriteriaText(sortKeys_, *definition()) : QString(); }
 
 int DataGrid::Sort() {
     if (refuseWhileRetrieving("Sort")) return -1;
-    if (!definition_) return -1;
+    if (!definition()) return -1;
     AcceptText();
     syncModel();
     const RowBuffer::RowId current = currentRow_ > 0 ? rows().idAt(static_cast<std::size_t>(currentRow_ - 1)) : 0;
-    model_->sort(*definition_, sortKeys_);
+    model_->sort(sortKeys_);
     if (currentRow_ > 0) {
         const auto& order = rows().order();
         const auto at = std::find(order.begin(), order.end(), current);
@@ -596,36 +603,13 @@ int DataGrid::Sort() {
     return 1;
 }
 
-std::optional<std::string> DataGrid::check(int column, const QString& text, QString& error) const {
-    const ColumnDef& c = definition_->columns[static_cast<std::size_t>(column - 1)];
-    std::optional<std::string> accepted = acceptInput(c.kind(), c.sqlType, c.size, c.decimals, text, error);
-    // A value of the column's type goes in the form every driver reads; any other goes as typed, for
-    // the database to keep or to refuse at the save.
-    if (!accepted && !c.typeChecked) {
-        error.clear();
-        accepted = text.toStdString();
-    }
-    return accepted;
-}
+QString DataGrid::displayValue(long row, int column) const { return model_->displayText(row, column); }
 
-QString DataGrid::displayValue(long row, int column) const {
-    if (!validRow(row) || !validColumn(column)) return {};
-    std::string_view bytes;
-    if (!rows().value(rows().idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return {};
-    return displayText(definition_->columns[static_cast<std::size_t>(column - 1)].kind(), bytes);
-}
+QString DataGrid::editValue(long row, int column) const { return model_->editText(row, column); }
 
-QString DataGrid::editValue(long row, int column) const { return GetItem(row, column).value_or(QString()); }
+std::optional<QString> DataGrid::GetItem(long row, int column) const { return model_->item(row, column); }
 
-std::optional<QString> DataGrid::GetItem(long row, int column) const {
-    if (!validRow(row) || !validColumn(column)) return std::nullopt;
-    std::string_view bytes;
-    if (!rows().value(rows().idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes))
-        return std::nullopt;
-    return editText(definition_->columns[static_cast<std::size_t>(column - 1)].kind(), bytes);
-}
-
-QString DataGrid::GetItemString(long row, int column) const { return GetItem(row, column).value_or(QString()); }
+QString DataGrid::GetItemString(long row, int column) const { return model_->editText(row, column); }
 
 int DataGrid::SetItem(long row, int column, const std::optional<QString>& value) {
     if (!validRow(row) || !validColumn(column)) {
@@ -634,37 +618,25 @@ int DataGrid::SetItem(long row, int column, const std::optional<QString>& value)
     }
     Value v;
     if (value) {
-        QString why;
-        v = check(column, *value, why);
-        if (!v) {
-            errorText_ = why;
+        CheckedEntry entry = checkEntry(definition()->columns[static_cast<std::size_t>(column - 1)], *value);
+        if (!entry.accepted()) {
+            errorText_ = entry.refusal;
             return -1;
         }
+        v = std::move(entry.value);
     }
     model_->setValue(row, column, v);
     return 1;
 }
 
-bool DataGrid::acceptUserText(long row, int column, const QString& text) {
-    if (!*alive_ || !validRow(row) || !validColumn(column)) return false;
-    const std::optional<QString> before = GetItem(row, column);
-    if (text == before.value_or(QString())) return true;
-    const ColumnDef& c = definition_->columns[static_cast<std::size_t>(column - 1)];
-    Value v;
-    if (!text.isEmpty() || c.kind() == ValueKind::Text) {
-        QString why;
-        v = check(column, text, why);
-        if (!v) {
-            errorText_ = why;
-            dialogs_.messageBox({QStringLiteral("Data Entry Error"),
-                                 why + QStringLiteral("\n\nThe value was not kept; column %1 still holds what it held.").arg(c.name),
-                                 runtime::MessageIcon::Exclamation, runtime::MessageButtons::Ok});
-            return false;
-        }
-    }
-    if (!model_->setValue(row, column, v)) return true;
-    emit itemchanged(row, column, text);
-    return true;
+bool DataGrid::acceptUserText(long row, int column, const QString& text) { return model_->acceptUserText(row, column, text); }
+
+void DataGrid::refuseEntry(int column, const QString& why) {
+    errorText_ = why;
+    dialogs_.messageBox({QStringLiteral("Data Entry Error"),
+                         why + QStringLiteral("\n\nThe value was not kept; column %1 still holds what it held.")
+                                   .arg(definition()->columns[static_cast<std::size_t>(column - 1)].name),
+                         runtime::MessageIcon::Exclamation, runtime::MessageButtons::Ok});
 }
 
 RowStatus DataGrid::GetRowStatus(long row) const {

@@ -143,7 +143,7 @@ public:
     int unitWidth() const;
     int unitHeight() const;
 
-    const GridDefinition* definition() const { return definition_ ? &*definition_ : nullptr; }
+    const GridDefinition* definition() const;
     QString errorText() const { return errorText_; }
     // The text shown in place of the rows, empty when the rows are shown.
     QString shownError() const;
@@ -171,14 +171,14 @@ private:
     void syncModel();
     // Shows error in a stop box titled title; the driver's records, when there are any, below its message.
     void reportDatabaseError(const QString& title, const EngineError& error);
+    void refuseEntry(int column, const QString& why);
     // One pass of writeChanges over the kept changes, the connection lent for it; false, with the
     // box shown, when it could not be lent.
     bool writeKept(UpdateOutcome& outcome);
     void setCurrent(long row, bool scroll);
     bool refuseWhileRetrieving(const char* what);
     void viewClicked(long row);
-    std::optional<std::string> check(int column, const QString& text, QString& error) const;
-    bool validRow(long row) const { return row >= 1 && row <= RowCount(); }
+    bool validRow(long row) const;
     const RowBuffer& rows() const;
     bool validColumn(int column) const;
     runtime::ApplicationPrinter& printerSource();
@@ -191,7 +191,6 @@ private:
     PrintSettings printSettings_;
     bool printing_ = false;
     Transaction* transaction_ = nullptr;
-    std::optional<GridDefinition> definition_;
     std::vector<SortKey> sortKeys_;
     bool outcomeUnknown_ = false;
     QString foundHeld_;

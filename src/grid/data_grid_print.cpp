@@ -9,6 +9,7 @@
 
 #include <climits>
 
+#include "grid/grid_model.h"
 #include "grid/page_layout.h"
 #include "runtime/application_printer.h"
 #include "runtime/dialogs.h"
@@ -54,8 +55,8 @@ QString DataGrid::Describe(const QString& request) {
     const QString r = request.trimmed();
     if (r.compare(QLatin1String("Grid.Printer"), Qt::CaseInsensitive) == 0) return printerName();
     const std::optional<long> row = describedPageRow(r);
-    if (!row || !definition_) return QStringLiteral("!");
-    return QString::number(printLayout().pageOfRow(*row, RowCount()));
+    if (!row || !definition()) return QStringLiteral("!");
+    return QString::number(printLayout().pageOfRow(*row, static_cast<long>(model_->rows().rowCount())));
 }
 
 void DataGrid::setPrinter(runtime::ApplicationPrinter* printer) { printer_ = printer; }
@@ -69,7 +70,7 @@ runtime::ApplicationPrinter& DataGrid::printerSource() {
 QString DataGrid::printerName() { return printerSource().name(); }
 
 PageLayout DataGrid::printLayout() {
-    return PageLayout(*definition_, printFonts(*definition_, font()), printerSource().printer().pageLayout());
+    return PageLayout(*definition(), printFonts(*definition(), font()), printerSource().printer().pageLayout());
 }
 
 int DataGrid::Print(bool showCancel) {
@@ -78,7 +79,7 @@ int DataGrid::Print(bool showCancel) {
         errorText_ = QStringLiteral("Print is not possible while the grid is printing.");
         return -1;
     }
-    if (!definition_) {
+    if (!definition()) {
         errorText_ = QStringLiteral("The grid has no definition: Create it first.");
         return -1;
     }
@@ -92,8 +93,8 @@ int DataGrid::Print(bool showCancel) {
         return -1;
     }
     const QPageLayout pageLayout = source.printer().pageLayout();
-    const PageLayout layout(*definition_, printFonts(*definition_, font()), pageLayout);
-    const long rows = RowCount();
+    const PageLayout layout(*definition(), printFonts(*definition(), font()), pageLayout);
+    const long rows = static_cast<long>(model_->rows().rowCount());
     const long pageCount = layout.pageCount(rows);
     const std::vector<int> selected = selectedPages(settings, static_cast<int>(std::min<long>(pageCount, INT_MAX)));
     if (selected.empty()) {
@@ -115,8 +116,8 @@ int DataGrid::Print(bool showCancel) {
 
     const QString destination = toFile ? QDir::toNativeSeparators(settings.fileName) : printerName;
     const std::shared_ptr<bool> alive = alive_;
-    const PageLayout::CellText text = [this](long row, int column) { return displayValue(row, column); };
-    QString documentName = definition_->updateTable.isEmpty() ? QStringLiteral("Marvolent grid") : definition_->updateTable;
+    const PageLayout::CellText text = [model = model_](long row, int column) { return model->displayText(row, column); };
+    QString documentName = definition()->updateTable.isEmpty() ? QStringLiteral("Marvolent grid") : definition()->updateTable;
 
     printing_ = true;
     std::unique_ptr<runtime::Progress> progress;

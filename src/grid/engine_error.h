@@ -20,6 +20,8 @@ struct EngineError {
 
     static EngineError of(const QString& message, const odbc::Result& result);
     static EngineError plain(const QString& message) { return {message, {}}; }
+    // The same records under another message.
+    EngineError withMessage(const QString& other) const { return {other, records}; }
 
     bool fromDriver() const { return !records.empty(); }
     // The first record's, which names the failure; "" and 0 without records.

@@ -1,221 +1,72 @@
 #include "grid_model.h"
 
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPainter>
-#include <qdrawutil.h>
-
 #include <algorithm>
 #include <climits>
 #include <vector>
 
-#include "grid/data_grid.h"
+#include "grid/cell_text.h"
 
 namespace grid {
 
-namespace {
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-bool rightAligned(ValueKind kind) {
-    return kind == ValueKind::Integer || kind == ValueKind::Decimal || kind == ValueKind::Float;
+void GridModel::setDefinition(std::optional<GridDefinition> definition) {
+    beginResetModel();
+    definition_ = std::move(definition);
+    rows_.reset(definition_ ? definition_->columns.size() : 0);
+    shown_ = 0;
+    endResetModel();
 }
 
-// A line edit keeps 32767 characters unless told otherwise, and what it gives back on leaving the
-// field is saved: a longer value must fit whole, or merely looking at it would cut it.
-void setWholeText(QLineEdit* edit, const QString& text) {
-    if (text.size() > edit->maxLength()) edit->setMaxLength(static_cast<int>(std::min<qsizetype>(text.size(), INT_MAX)));
-    edit->setText(text);
+QString GridModel::displayText(long row, int column) const {
+    if (!validRow(row) || !validColumn(column)) return {};
+    std::string_view bytes;
+    if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return {};
+    return cellDisplayText(definition_->columns[static_cast<std::size_t>(column - 1)], bytes);
 }
 
-// In a field Ctrl+Home and Ctrl+End go to the ends of its text, as in any editor; a line edit would
-// otherwise pass them on to the view, which moves to another row and closes the field.
-class FieldEnds : public QObject {
-public:
-    using QObject::QObject;
-    static void watch(QLineEdit* edit) { edit->installEventFilter(new FieldEnds(edit)); }
+std::optional<QString> GridModel::item(long row, int column) const {
+    if (!validRow(row) || !validColumn(column)) return std::nullopt;
+    std::string_view bytes;
+    if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes))
+        return std::nullopt;
+    return cellEditText(definition_->columns[static_cast<std::size_t>(column - 1)], bytes);
+}
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() != Qt::ControlModifier && key->modifiers() != (Qt::ControlModifier | Qt::ShiftModifier)) return false;
-        if (key->key() != Qt::Key_Home && key->key() != Qt::Key_End) return false;
-        auto* edit = static_cast<QLineEdit*>(watched);
-        const bool mark = key->modifiers() & Qt::ShiftModifier;
-        key->key() == Qt::Key_Home ? edit->home(mark) : edit->end(mark);
-        return true;
-    }
-};
-
-class CellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* edit = qobject_cast<QLineEdit*>(editor)) FieldEnds::watch(edit);
-        return editor;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* edit = qobject_cast<QLineEdit*>(editor))
-            setWholeText(edit, index.data(Qt::EditRole).toString());
-        else
-            QStyledItemDelegate::setEditorData(editor, index);
-    }
-};
-
-// Where the form style puts each label and field of a record block.
-struct FormMetrics {
-    QFont label, field;
-    bool border = true;
-    int line = 24;
-    int labelWidth = 80;
-    int fieldWidth = 240;
-    static constexpr int kPad = 6;
-
-    void measure(const GridDefinition* d) {
-        const QFontMetrics lm(label), fm(field);
-        line = std::max(lm.height(), fm.height()) + 10;
-        labelWidth = 40;
-        if (!d) return;
-        for (const ColumnDef& c : d->columns) labelWidth = std::min(260, std::max(labelWidth, lm.horizontalAdvance(c.name + QLatin1Char(':')) + 4));
-    }
-    int columns(const GridDefinition* d) const { return d ? static_cast<int>(d->columns.size()) : 0; }
-    int height(const GridDefinition* d) const { return columns(d) * line + 2 * kPad + 4; }
-    QRect labelRect(const QRect& block, int c) const {
-        return QRect(block.left() + kPad, block.top() + kPad + c * line, labelWidth, line - 4);
-    }
-    QRect fieldRect(const QRect& block, int c) const {
-        const int x = block.left() + kPad + labelWidth + 8;
-        return QRect(x, block.top() + kPad + c * line, std::max(60, std::min(fieldWidth, block.right() - x - kPad)), line - 4);
-    }
-};
-
-// The current row's record: one line edit per column, each committing when the user leaves it.
-class RecordEditor : public QWidget {
-public:
-    RecordEditor(DataGrid& grid, long row, const FormMetrics& m, QWidget* parent)
-        : QWidget(parent), grid_(grid), row_(row), metrics_(m) {
-        setAutoFillBackground(false);
-        const GridDefinition* d = grid.definition();
-        const int n = m.columns(d);
-        for (int c = 0; c < n; ++c) {
-            auto* edit = new QLineEdit(this);
-            edit->setFont(m.field);
-            edit->setFrame(m.border);
-            edit->setReadOnly(!d->updatable());
-            edit->setObjectName(QStringLiteral("field_%1").arg(d->columns[static_cast<std::size_t>(c)].name));
-            edit->setAccessibleName(d->columns[static_cast<std::size_t>(c)].name);
-            FieldEnds::watch(edit);
-            connect(edit, &QLineEdit::editingFinished, this, [this, c] { submit(c); });
-            edits_.push_back(edit);
+bool GridModel::acceptUserText(long row, int column, const QString& text) {
+    if (!entryOpen_ || !validRow(row) || !validColumn(column)) return false;
+    if (text == editText(row, column)) return true;
+    const ColumnDef& c = definition_->columns[static_cast<std::size_t>(column - 1)];
+    Value v;
+    // An empty field of a column other than text is NULL.
+    if (!text.isEmpty() || c.kind() == ValueKind::Text) {
+        CheckedEntry entry = checkEntry(c, text);
+        if (!entry.accepted()) {
+            emit entryRefused(row, column, entry.refusal);
+            return false;
         }
-        load();
+        v = std::move(entry.value);
     }
-    void load() {
-        for (std::size_t c = 0; c < edits_.size(); ++c) {
-            loaded_.resize(edits_.size());
-            loaded_[c] = grid_.editValue(row_, static_cast<int>(c) + 1);
-            setWholeText(edits_[c], loaded_[c]);
-        }
-    }
-    void commitAll() {
-        for (std::size_t c = 0; c < edits_.size(); ++c) submit(static_cast<int>(c));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        const QRect block(0, 0, width(), height());
-        for (std::size_t c = 0; c < edits_.size(); ++c) edits_[c]->setGeometry(metrics_.fieldRect(block, static_cast<int>(c)));
-    }
-
-private:
-    void submit(int c) {
-        const auto i = static_cast<std::size_t>(c);
-        // The message box of a refused value takes the focus, which would finish the edit again.
-        if (submitting_ || edits_[i]->text() == loaded_[i]) return;
-        submitting_ = true;
-        if (grid_.acceptUserText(row_, c + 1, edits_[i]->text())) {
-            loaded_[i] = grid_.editValue(row_, c + 1);
-            setWholeText(edits_[i], loaded_[i]);
-        }
-        submitting_ = false;
-    }
-
-    DataGrid& grid_;
-    long row_;
-    FormMetrics metrics_;
-    std::vector<QLineEdit*> edits_;
-    std::vector<QString> loaded_;
-    bool submitting_ = false;
-};
-
-class FormDelegate : public QStyledItemDelegate {
-public:
-    FormDelegate(DataGrid& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
-    FormMetrics metrics;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return QSize(std::max(option.rect.width(), metrics.labelWidth + metrics.fieldWidth + 30), metrics.height(grid_.definition()));
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const GridDefinition* d = grid_.definition();
-        if (!d) return;
-        const long row = index.row() + 1;
-        painter->save();
-        const QRect block = option.rect;
-        painter->fillRect(block, row == grid_.GetRow() ? option.palette.alternateBase() : option.palette.base());
-        painter->setPen(option.palette.mid().color());
-        painter->drawLine(block.bottomLeft(), block.bottomRight());
-        const int n = metrics.columns(d);
-        for (int c = 0; c < n; ++c) {
-            painter->setFont(metrics.label);
-            painter->setPen(option.palette.text().color());
-            const QRect label = metrics.labelRect(block, c);
-            painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetrics(metrics.label).elidedText(d->columns[static_cast<std::size_t>(c)].name + QLatin1Char(':'), Qt::ElideRight, label.width()));
-            const QRect field = metrics.fieldRect(block, c);
-            if (metrics.border) qDrawShadePanel(painter, field, option.palette, true, 1);
-            painter->setFont(metrics.field);
-            const QString text = grid_.displayValue(row, c + 1);
-            const QRect inner = field.adjusted(4, 0, -4, 0);
-            const Qt::Alignment align =
-                (rightAligned(d->columns[static_cast<std::size_t>(c)].kind()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-            painter->drawText(inner, align, QFontMetrics(metrics.field).elidedText(text.left(500), Qt::ElideRight, inner.width()));
-        }
-        painter->restore();
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        return new RecordEditor(grid_, index.row() + 1, metrics, parent);
-    }
-    void setEditorData(QWidget* editor, const QModelIndex&) const override { static_cast<RecordEditor*>(editor)->load(); }
-    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        editor->setGeometry(option.rect.adjusted(0, 0, 0, -1));
-    }
-
-private:
-    DataGrid& grid_;
-};
-
-}  // namespace
-
-GridModel::GridModel(DataGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
+    if (!setValue(row, column, v)) return true;
+    // A receiver may end the model with its owner: nothing of it is used after this.
+    emit entryKept(row, column, text);
+    return true;
+}
 
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(shown_); }
 
 int GridModel::columnCount(const QModelIndex& parent) const {
-    const GridDefinition* d = grid_.definition();
-    return parent.isValid() || !d ? 0 : static_cast<int>(d->columns.size());
+    return parent.isValid() || !definition_ ? 0 : static_cast<int>(definition_->columns.size());
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    const GridDefinition* d = grid_.definition();
+    const GridDefinition* d = definition();
     if (!d || !index.isValid() || index.row() >= shown_) return {};
     const long row = index.row() + 1;
     const int column = index.column() + 1;
     switch (role) {
-    case Qt::DisplayRole: return grid_.displayValue(row, column);
-    case Qt::EditRole: return grid_.editValue(row, column);
+    case Qt::DisplayRole: return displayText(row, column);
+    case Qt::EditRole: return editText(row, column);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
             (rightAligned(d->columns[static_cast<std::size_t>(index.column())].kind()) ? Qt::AlignRight : Qt::AlignLeft) |
@@ -225,7 +76,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    const GridDefinition* d = grid_.definition();
+    const GridDefinition* d = definition();
     if (orientation == Qt::Horizontal && d && section >= 0 && section < static_cast<int>(d->columns.size())) {
         if (role == Qt::DisplayRole) return d->columns[static_cast<std::size_t>(section)].name;
         if (role == Qt::FontRole) return headerFont_;
@@ -237,14 +88,14 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     // Rows that could never be saved are not offered for typing.
-    const GridDefinition* d = grid_.definition();
+    const GridDefinition* d = definition();
     const Qt::ItemFlags edit = d && d->updatable() ? Qt::ItemIsEditable : Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | edit;
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid()) return false;
-    return grid_.acceptUserText(index.row() + 1, index.column() + 1, value.toString());
+    return acceptUserText(index.row() + 1, index.column() + 1, value.toString());
 }
 
 void GridModel::resetRows(std::size_t columns) {
@@ -286,7 +137,8 @@ bool GridModel::setValue(long row, int column, const Value& value) {
     return true;
 }
 
-void GridModel::sort(const GridDefinition& definition, const std::vector<SortKey>& keys) {
+void GridModel::sort(const std::vector<SortKey>& keys) {
+    if (!definition_) return;
     growTo(static_cast<long>(rows_.rowCount()));
     emit layoutAboutToBeChanged();
     // Persistent indexes (an open editor, a selection, a proxy's mapping) follow their rows.
@@ -294,7 +146,7 @@ void GridModel::sort(const GridDefinition& definition, const std::vector<SortKey
     std::vector<RowBuffer::RowId> ids;
     ids.reserve(static_cast<std::size_t>(before.size()));
     for (const QModelIndex& i : before) ids.push_back(rows_.idAt(static_cast<std::size_t>(i.row())));
-    sortRows(rows_, definition, keys);
+    sortRows(rows_, *definition_, keys);
     if (!before.isEmpty()) {
         // Usually a few indexes (the current cell, an editor): one pass over the order finds them all.
         std::vector<std::pair<RowBuffer::RowId, int>> at;
@@ -330,60 +182,5 @@ void GridModel::rowChanged(long row) {
     emit dataChanged(index(static_cast<int>(row - 1), 0), index(static_cast<int>(row - 1), columnCount() - 1));
 }
 
-
-GridView::GridView(QWidget* parent) : QTableView(parent) {
-    setObjectName(QStringLiteral("grid_view"));
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->hide();
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    setWordWrap(false);
-    setItemDelegate(new CellDelegate(this));
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-}
-
-void GridView::commitEditor() {
-    if (state() != QAbstractItemView::EditingState) return;
-    QWidget* editor = focusWidget();
-    if (!editor || editor == this || !isAncestorOf(editor)) return;
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
-FormView::FormView(DataGrid& grid, QWidget* parent) : QListView(parent), grid_(grid) {
-    setObjectName(QStringLiteral("form_view"));
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setItemDelegate(new FormDelegate(grid, this));
-}
-
-void FormView::setFonts(const QFont& label, const QFont& field, bool fieldBorder) {
-    auto* d = static_cast<FormDelegate*>(itemDelegate());
-    d->metrics.label = label;
-    d->metrics.field = field;
-    d->metrics.border = fieldBorder;
-    d->metrics.measure(grid_.definition());
-    verticalScrollBar()->setSingleStep(d->metrics.line);
-    doItemsLayout();
-}
-
-void FormView::commitEditor() {
-    if (!editing_.isValid()) return;
-    if (auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_))) editor->commitAll();
-}
-
-void FormView::currentRowChanged(const QModelIndex& current) {
-    if (editing_.isValid()) {
-        commitEditor();
-        closePersistentEditor(editing_);
-    }
-    editing_ = current;
-    if (current.isValid()) openPersistentEditor(current);
-}
 
 }  // namespace grid

@@ -2,28 +2,25 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
-#include <QListView>
-#include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QTableView>
 
+#include <optional>
 #include <vector>
 
+#include "grid/definition.h"
 #include "grid/row_buffer.h"
 #include "grid/sort.h"
 
 namespace grid {
 
-class DataGrid;
-
-// The rows of a DataGrid (store, edit overlay, order) and the one place they change: each insert,
-// delete, value set and sort is announced around itself, so any view or proxy over the model stays
-// whole. Values become QStrings only here, for the rows on screen. rowCount() lags the retrieved rows
-// during a retrieval and catches up once per slice of rows (growTo).
+// The rows of a grid (store, edit overlay, order), the definition they are shown by, and the one
+// place they change: each insert, delete, value set and sort is announced around itself, so any view
+// or proxy over the model stays whole. Values become QStrings only here, for the rows on screen.
+// rowCount() lags the retrieved rows during a retrieval and catches up once per slice of rows
+// (growTo). Rows and columns in the calls below are numbered from 1.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit GridModel(DataGrid& grid, QObject* parent = nullptr);
+    explicit GridModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -31,6 +28,27 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // A new definition (none: nullopt) empties the rows.
+    void setDefinition(std::optional<GridDefinition> definition);
+    const GridDefinition* definition() const { return definition_ ? &*definition_ : nullptr; }
+    bool validRow(long row) const { return row >= 1 && row <= static_cast<long>(rows_.rowCount()); }
+    bool validColumn(int column) const {
+        return definition_ && column >= 1 && column <= static_cast<int>(definition_->columns.size());
+    }
+
+    // What a cell shows; "" outside the rows and for NULL.
+    QString displayText(long row, int column) const;
+    // The value as an editor starts from it; nullopt for NULL and outside the rows.
+    std::optional<QString> item(long row, int column) const;
+    QString editText(long row, int column) const { return item(row, column).value_or(QString()); }
+    // What the user typed into a field, when leaving it: checked against the column and kept, with
+    // entryKept when it changed the value, or refused with entryRefused (before this returns, so the
+    // owner can say why while the field still holds the text). True when kept (or unchanged).
+    bool acceptUserText(long row, int column, const QString& text);
+    // No typed text is taken any more: the owner is going, and an editor closing with it must not
+    // change the rows or ask anything.
+    void closeEntry() { entryOpen_ = false; }
 
     // Read access for the engine, the save and the printer; changes go through the calls below.
     const RowBuffer& rows() const { return rows_; }
@@ -40,12 +58,12 @@ public:
     // Empties the rows, for a definition of columns columns.
     void resetRows(std::size_t columns);
     void growTo(long rows);
-    // Rows from 1. insertRow puts an empty row before row (rowCount()+1 appends).
+    // insertRow puts an empty row before row (rowCount()+1 appends).
     void insertRow(long row);
     void deleteRow(long row);
     // True when the value differs from the one it replaces.
     bool setValue(long row, int column, const Value& value);
-    void sort(const GridDefinition& definition, const std::vector<SortKey>& keys);
+    void sort(const std::vector<SortKey>& keys);
     // Cuts the retrieved rows to count, after a retrieval that ended early.
     void truncateRetrieved(std::size_t count) { rows_.store().truncate(count); }
     // After a successful save: the values written become the originals.
@@ -53,38 +71,20 @@ public:
     long shown() const { return shown_; }
     void setHeaderFont(const QFont& font) { headerFont_ = font; }
 
+signals:
+    // Typed text that changed a value (text as typed).
+    void entryKept(long row, int column, const QString& text);
+    // Typed text the column does not take, and why; the value stays as it was.
+    void entryRefused(long row, int column, const QString& why);
+
 private:
     void rowChanged(long row);
 
-    DataGrid& grid_;
+    std::optional<GridDefinition> definition_;
     RowBuffer rows_;
     long shown_ = 0;
     QFont headerFont_;
-};
-
-// The grid style: a spreadsheet with one uniform row height, so a million rows scroll as smoothly as
-// ten.
-class GridView : public QTableView {
-    Q_OBJECT
-public:
-    explicit GridView(QWidget* parent = nullptr);
-    // Commits and closes an open editor, as leaving the field does.
-    void commitEditor();
-};
-
-// The form style: one record block per row (a label and a field per column, one under another), all
-// blocks the same height and painted only when on screen. The current row's block holds editors.
-class FormView : public QListView {
-    Q_OBJECT
-public:
-    FormView(DataGrid& grid, QWidget* parent = nullptr);
-    void setFonts(const QFont& label, const QFont& field, bool fieldBorder);
-    void commitEditor();
-    void currentRowChanged(const QModelIndex& current);
-
-private:
-    DataGrid& grid_;
-    QPersistentModelIndex editing_;
+    bool entryOpen_ = true;
 };
 
 }  // namespace grid

@@ -42,6 +42,10 @@ public:
     // givenUp.
     void cancel();
     bool cancelled() const { return cancelled_; }
+    // SQLCancel now, stalled or not: for a custodian that must see the worker end.
+    void interrupt() {
+        if (retriever_) retriever_->interrupt();
+    }
 
     // After ended (not givenUp): waits for the worker and gives the error that ended the fetch.
     odbc::Result join();

@@ -12,7 +12,7 @@
 
 #include "grid/definition.h"
 #include "grid/row_store.h"
-#include "grid/transaction.h"
+#include "grid/driver_traits.h"
 #include "odbc/core/result.h"
 
 namespace odbc {

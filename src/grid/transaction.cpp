@@ -1,12 +1,14 @@
 #include "transaction.h"
 
+#include <QObject>
+
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#include "grid/retriever.h"
+#include "grid/retrieval_session.h"
 #include "odbc/core/connect_string.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/connection_lost.h"
@@ -99,20 +101,20 @@ Transaction::~Transaction() {
         return;
     }
     // The kept worker still uses the connection: it must end before the connection goes.
-    endKeptRetrieval(true);
+    endKeptRetrieval();
     rules_.reset();
     connection_.reset();
     env_.reset();
 }
 
 bool Transaction::stopKeptRetrieval() {
-    if (!kept_ || kept_->ended())
+    if (!kept_ || kept_->workerEnded())
         return true;
     kept_->interrupt();
     const auto giveUp = std::chrono::steady_clock::now() + kAbandonAfter;
-    while (!kept_->ended() && std::chrono::steady_clock::now() < giveUp)
+    while (!kept_->workerEnded() && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return kept_->ended();
+    return kept_->workerEnded();
 }
 
 void Transaction::abandonKeptRetrieval() {
@@ -130,7 +132,8 @@ void Transaction::abandonKeptRetrieval() {
     if (keptLoan_) keptLoan_->forget();
     keptLoan_.reset();
     abandoned->push_back(std::make_unique<Abandoned>(
-        Abandoned{std::move(kept_), std::move(rules_), std::move(connection_), std::move(env_)}));
+        Abandoned{kept_->release(), std::move(rules_), std::move(connection_), std::move(env_)}));
+    kept_.reset();
     traits_.reset();
     busy_ = false;
 }
@@ -299,26 +302,38 @@ int Transaction::endTransaction(bool commit) {
 }
 
 bool Transaction::busy() {
-    endKeptRetrieval(false);
-    return busy_;
+    return busy_ && !(kept_ && kept_->workerEnded());
 }
 
-void Transaction::keepUntilEnded(std::unique_ptr<Retriever> retriever, ConnectionLoan&& loan) {
-    retriever->setNotify({});
-    kept_ = std::move(retriever);
+void Transaction::keepUntilEnded(std::unique_ptr<RetrievalSession> session, ConnectionLoan&& loan) {
+    session->disconnect();
+    kept_ = std::move(session);
     keptLoan_.emplace(std::move(loan));
+    if (!keeper_)
+        keeper_ = std::make_unique<QObject>();
+    // Queued: the session is let go after its signal, not from inside it.
+    QObject::connect(kept_.get(), &RetrievalSession::ended, keeper_.get(), [this] { releaseEndedKept(); },
+                     Qt::QueuedConnection);
+    // Ended meanwhile, its end report already given to the grid: asked for once more.
+    if (kept_->workerEnded())
+        kept_->reportAgain();
 }
 
-void Transaction::endKeptRetrieval(bool wait) {
-    if (!kept_ || (!wait && !kept_->ended()))
+void Transaction::releaseEndedKept() {
+    if (!kept_ || !kept_->workerEnded())
         return;
-    kept_->join();
+    // The worker has ended: its thread is joined at once.
+    kept_.reset();
+    keptLoan_.reset();
+}
+
+void Transaction::endKeptRetrieval() {
     kept_.reset();
     keptLoan_.reset();
 }
 
 bool Transaction::refuseWhenBusy() {
-    endKeptRetrieval(false);
+    releaseEndedKept();
     if (!busy_)
         return false;
     fail(QStringLiteral("HY010"), QStringLiteral("The transaction object is busy: a retrieval is using its connection."));
@@ -326,7 +341,7 @@ bool Transaction::refuseWhenBusy() {
 }
 
 bool Transaction::acquire(QString& whyNot) {
-    endKeptRetrieval(false);
+    releaseEndedKept();
     if (!connected()) {
         whyNot = QStringLiteral("The transaction object is not connected.");
         return false;
@@ -367,6 +382,7 @@ void Transaction::endRead(bool switched) {
 
 const DriverTraits& Transaction::traits() {
     static const DriverTraits unknown;
+    releaseEndedKept();
     if (!connected() || busy_)
         return traits_ ? *traits_ : unknown;
     if (!traits_) {
@@ -399,6 +415,7 @@ const DriverTraits& Transaction::traits() {
 
 const odbc::IdentifierRules& Transaction::identifierRules() {
     static const odbc::IdentifierRules plain;
+    releaseEndedKept();
     if (!rules_ && connected() && !busy_)
         rules_ = std::make_unique<odbc::IdentifierRules>(odbc::IdentifierRules::of(*connection_));
     return rules_ ? *rules_ : plain;
@@ -414,10 +431,17 @@ void Transaction::report(const odbc::Result& result, bool current) {
     failWith(result);
 }
 
-void Transaction::failWith(const odbc::Result& result) {
-    fail(QString::fromStdString(result.sqlstate()), QString::fromStdString(result.message()),
-         result.diagnostics.empty() ? 0 : result.diagnostics.front().nativeError);
-    lastError_ = EngineError::of(SQLErrText, result);
+void Transaction::report(const EngineError& error, bool connectionLost) {
+    if (connectionLost)
+        lost_ = true;
+    failWith(error);
+}
+
+void Transaction::failWith(const odbc::Result& result) { failWith(EngineError::of(QString(), result)); }
+
+void Transaction::failWith(const EngineError& error) {
+    fail(error.sqlstate(), error.driverText(), error.nativeCode());
+    lastError_ = error.withMessage(SQLErrText);
 }
 
 ConnectionLoan::ConnectionLoan(Transaction& transaction, Use use) : transaction_(&transaction), use_(use) {
@@ -446,8 +470,8 @@ void ConnectionLoan::end() {
     transaction_->endReadTransaction();
 }
 
-void ConnectionLoan::keepUntilEnded(std::unique_ptr<Retriever> worker) {
-    transaction_->keepUntilEnded(std::move(worker), std::move(*this));
+void ConnectionLoan::keepUntilEnded(std::unique_ptr<RetrievalSession> session) {
+    transaction_->keepUntilEnded(std::move(session), std::move(*this));
 }
 
 }  // namespace grid

@@ -2,10 +2,13 @@
 
 #include <QString>
 
+#include "grid/driver_traits.h"
 #include "grid/engine_error.h"
 
 #include <memory>
 #include <optional>
+
+class QObject;
 
 namespace odbc {
 class Connection;
@@ -16,21 +19,7 @@ struct Result;
 
 namespace grid {
 
-class Retriever;
-
-// What the engine needs to know of the driver behind a connection, read once per connection.
-struct DriverTraits {
-    // SQLGetData works on any row of a row array after SQLSetPos (SQL_GD_BLOCK and SQL_GD_BOUND);
-    // without it a retrieval fetches one row per call so a long value can still be read whole.
-    bool getDataInBlocks = false;
-    bool getDataOnBound = false;
-    bool schemas = true;  // "a.b" in FROM names schema a; without schemas it names catalog a
-    // SQLite3 ODBC reads a whole result into memory before the first row when auto-commit is off
-    // (StepAPI works in auto-commit only), so reads run in auto-commit while nothing waits.
-    bool readsWholeResultInTransaction = false;
-    int identifierCase = 0;  // SQL_IC_*
-    QString dbmsName;
-};
+class RetrievalSession;
 
 class Transaction;
 
@@ -53,9 +42,10 @@ public:
     const QString& whyNot() const { return whyNot_; }
     odbc::Connection& connection() const;
     void end();
-    // A worker that did not come back from the driver: the transaction keeps it, and this loan,
-    // until its call returns; the connection stays lent meanwhile.
-    void keepUntilEnded(std::unique_ptr<Retriever> worker);
+    // A session whose worker did not come back from the driver: the transaction keeps it, and this
+    // loan, until its call returns; the connection stays lent meanwhile. The session reports nothing
+    // more to its receivers.
+    void keepUntilEnded(std::unique_ptr<RetrievalSession> session);
 
 private:
     friend class Transaction;
@@ -128,6 +118,8 @@ public:
     // the reason when it is not connected or already lent); release() ends the loan.
     bool acquire(QString& whyNot);
     void release();
+    // Whether the connection is lent: a check that returns at once. A kept session whose worker has
+    // ended no longer counts; it is let go by its own end report or by the next call that lends.
     bool busy();
     // A statement wrote through the connection: the work now waits for Commit or Rollback.
     void noteChanges();
@@ -146,6 +138,8 @@ public:
     // the connection gone marks it lost, unless it came from a connection since made again (current
     // false).
     void report(const odbc::Result& result, bool current = true);
+    // The same from a failure the engine kept: its records, and whether it found the connection gone.
+    void report(const EngineError& error, bool connectionLost);
     void succeed();
     void fail(const QString& state, const QString& text, long native = 0);
     // The last call's failure whole: every record the driver posted, where SQLState and SQLDBCode
@@ -153,12 +147,17 @@ public:
     const EngineError& lastError() const { return lastError_; }
 
 private:
-    // fail() with every record of result; the connection is not marked lost.
+    // fail() with every record; the connection is not marked lost. SQLErrText holds every record's
+    // text, not the engine's message.
     void failWith(const odbc::Result& result);
+    void failWith(const EngineError& error);
     int endTransaction(bool commit);
     void takeConnection(std::unique_ptr<odbc::Connection> connection);
     bool refuseWhenBusy();
-    void endKeptRetrieval(bool wait);
+    // Lets the kept session go once its worker has ended; never waits for one that has not.
+    void releaseEndedKept();
+    // Lets the kept session go, waiting for its worker to end.
+    void endKeptRetrieval();
     // Interrupts a kept retrieval and waits a while for its call to return; false when it did not.
     bool stopKeptRetrieval();
     // Leaves the kept retrieval with the connection it is inside, for good.
@@ -172,9 +171,11 @@ private:
     // A cancelled retrieval whose driver call has not returned (the server does not answer), with
     // its loan: ended, as after any other read, once the call returns.
     friend class ConnectionLoan;
-    void keepUntilEnded(std::unique_ptr<Retriever> retriever, ConnectionLoan&& loan);
-    std::unique_ptr<Retriever> kept_;
+    void keepUntilEnded(std::unique_ptr<RetrievalSession> session, ConnectionLoan&& loan);
+    std::unique_ptr<RetrievalSession> kept_;
     std::optional<ConnectionLoan> keptLoan_;
+    // Receives the kept session's end report; gone with the transaction, and the report with it.
+    std::unique_ptr<QObject> keeper_;
     bool pendingChanges_ = false;
     bool lost_ = false;
     QString lastSyntaxError_;

@@ -371,14 +371,14 @@ private:
     static bool conflict(Kind kind, std::size_t index, SQLLEN touched, UpdateOutcome& out) {
         const QString what = describe(kind, index);
         out.ok = false;
-        out.error = {};
-        out.message = touched == 0
+        out.statementFailed = false;
+        out.error = EngineError::plain(touched == 0
                           ? QStringLiteral("%1 was changed or deleted by someone else since it was retrieved: "
                                            "nothing was saved for it. Retrieve the rows again to see them as "
                                            "they are now.").arg(what)
                           : QStringLiteral("Saving %1 would have changed %2 rows in the table, not one: the row "
                                            "cannot be told apart from others by its values.")
-                                .arg(what.toLower()).arg(touched);
+                                .arg(what.toLower()).arg(touched));
         return false;
     }
 
@@ -477,13 +477,15 @@ private:
 
     static bool failed(UpdateOutcome& out, const odbc::Result& r, Kind kind, std::size_t index) {
         out.ok = false;
-        out.error = r;
+        out.statementFailed = true;
         out.connectionLost = odbc::connectionLost(r);
         // The driver's records follow the message in every error box; only a refusal without any is
         // told here.
-        out.message = r.diagnostics.empty()
-                          ? QStringLiteral("%1 could not be saved:\n%2").arg(describe(kind, index), QString::fromStdString(r.message()))
-                          : QStringLiteral("%1 could not be saved.").arg(describe(kind, index));
+        out.error = EngineError::of(
+            r.diagnostics.empty()
+                ? QStringLiteral("%1 could not be saved:\n%2").arg(describe(kind, index), QString::fromStdString(r.message()))
+                : QStringLiteral("%1 could not be saved.").arg(describe(kind, index)),
+            r);
         return false;
     }
 
@@ -608,7 +610,8 @@ UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierR
                                  return rows.status(id) == RowStatus::DataModified;
                              }))) {
         out.ok = false;
-        out.message = QStringLiteral("No column of these rows can tell one row from another, so no row can be changed or deleted.");
+        out.error = EngineError::plain(
+            QStringLiteral("No column of these rows can tell one row from another, so no row can be changed or deleted."));
         return out;
     }
     std::size_t kept = 0;

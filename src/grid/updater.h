@@ -5,8 +5,8 @@
 #include <cstddef>
 
 #include "grid/definition.h"
+#include "grid/engine_error.h"
 #include "grid/row_buffer.h"
-#include "odbc/core/result.h"
 
 namespace odbc {
 class Connection;
@@ -22,8 +22,10 @@ bool identifiesRow(const ColumnDef& column);
 
 struct UpdateOutcome {
     bool ok = true;
-    odbc::Result error;      // the database's, when a statement failed
-    QString message;         // for the user
+    // For the user, with the driver's records when a statement failed.
+    EngineError error;
+    // A statement failed (with or without records); otherwise the save refused on its own.
+    bool statementFailed = false;
     std::size_t statements = 0;
     bool connectionLost = false;  // the failed statement found the connection gone
     std::size_t alreadyHeld = 0;  // with outcomeUnknown: kept changes the database was found to hold already (not sent again)

@@ -492,7 +492,7 @@ TEST_P(OutcomeUnknown, KeptChangesTheDatabaseHoldsAreNotSentAgain) {
         }
 
         const grid::UpdateOutcome out = save(kept, true);
-        ASSERT_TRUE(out.ok) << out.message.toStdString();
+        ASSERT_TRUE(out.ok) << out.error.message.toStdString();
         EXPECT_EQ(out.alreadyHeld, h.held);
         EXPECT_EQ(out.statements, 4 - h.held);
         EXPECT_EQ(out.found.isEmpty(), h.held == 0) << out.found.toStdString();
@@ -522,7 +522,7 @@ TEST_P(OutcomeUnknown, AnInsertWithoutAKeyIsKnownByItsValues) {
             ASSERT_TRUE(exec(source(), {QStringLiteral("INSERT INTO %1 VALUES (2, 'b', 1.5)").arg(t)}));
         }
         const grid::UpdateOutcome out = save(kept, outcomeUnknown);
-        ASSERT_TRUE(out.ok) << out.message.toStdString();
+        ASSERT_TRUE(out.ok) << out.error.message.toStdString();
         EXPECT_EQ(out.alreadyHeld, outcomeUnknown ? 1u : 0u);
         ASSERT_EQ(sqlca.Commit(), 0);
         EXPECT_EQ(count(t, QStringLiteral("x = 2 AND v = 'b'")), outcomeUnknown ? QStringLiteral("1") : QStringLiteral("2"));

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace grid {
+
+// What the engine needs to know of the driver behind a connection, read once per connection.
+struct DriverTraits {
+    // SQLGetData works on any row of a row array after SQLSetPos (SQL_GD_BLOCK and SQL_GD_BOUND);
+    // without it a retrieval fetches one row per call so a long value can still be read whole.
+    bool getDataInBlocks = false;
+    bool getDataOnBound = false;
+    bool schemas = true;  // "a.b" in FROM names schema a; without schemas it names catalog a
+    // SQLite3 ODBC reads a whole result into memory before the first row when auto-commit is off
+    // (StepAPI works in auto-commit only), so reads run in auto-commit while nothing waits.
+    bool readsWholeResultInTransaction = false;
+    int identifierCase = 0;  // SQL_IC_*
+    QString dbmsName;
+};
+
+}  // namespace grid

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QListView>
+#include <QPersistentModelIndex>
+
+#include <functional>
+
+namespace grid {
+
+class GridModel;
+
+// The form style: one record block per row (a label and a field per column, one under another), all
+// blocks the same height and painted only when on screen. The current row's block holds editors.
+// currentRow names the row (from 1) whose block is marked; it can be ahead of the view's own current
+// index while a retrieval's rows are still being shown.
+class FormView : public QListView {
+    Q_OBJECT
+public:
+    FormView(GridModel& model, std::function<long()> currentRow, QWidget* parent = nullptr);
+    void setFonts(const QFont& label, const QFont& field, bool fieldBorder);
+    void commitEditor();
+    void currentRowChanged(const QModelIndex& current);
+
+private:
+    GridModel& model_;
+    QPersistentModelIndex editing_;
+};
+
+}  // namespace grid
