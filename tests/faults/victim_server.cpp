@@ -692,6 +692,9 @@ void Relay::run() {
         // Set once the client sent the text of a rule that waits for so many bytes of the answer.
         std::optional<std::size_t> answerLeft;
         std::string heldBack;  // the rest of the answer a frozen server had sent, passed on at the thaw
+        // The server was killed at a byte of its answer: what it had sent beyond it, still in this
+        // side's socket, never reaches the client (on a busy machine that can be the whole result).
+        bool deaf = false;
     };
     std::vector<Pair> pairs;
     const auto sendAll = [](int fd, const char* data, std::size_t size) {
@@ -745,7 +748,7 @@ void Relay::run() {
                 to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                 to.sin_port = htons(static_cast<uint16_t>(server_.port()));
                 if (upstream >= 0 && connect(upstream, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-                    pairs.push_back({client, upstream, false, {}, std::nullopt, {}});
+                    pairs.push_back({client, upstream, false, {}, std::nullopt, {}, false});
                 } else {
                     close(client);
                     if (upstream >= 0) close(upstream);
@@ -763,6 +766,7 @@ void Relay::run() {
                     closing[i] = true;
                     continue;
                 }
+                if (p.deaf) continue;
                 std::size_t pass = static_cast<std::size_t>(n);
                 bool actNow = false;
                 if (p.answerLeft && !fired_) {
@@ -782,6 +786,7 @@ void Relay::run() {
                         closing[i] = true;
                         continue;
                     }
+                    p.deaf = rule.action == Action::Kill;
                     // Held back: the client sees the answer end where the fault struck.
                     if (rule.action == Action::Freeze) p.heldBack.assign(buffer.data() + pass, static_cast<std::size_t>(n) - pass);
                 }
