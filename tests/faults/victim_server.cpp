@@ -695,6 +695,8 @@ void Relay::run() {
         // The server was killed at a byte of its answer: what it had sent beyond it, still in this
         // side's socket, never reaches the client (on a busy machine that can be the whole result).
         bool deaf = false;
+        // Frozen at a byte of its answer: what was already on its way waits for the thaw too.
+        bool holdingBack = false;
     };
     std::vector<Pair> pairs;
     const auto sendAll = [](int fd, const char* data, std::size_t size) {
@@ -748,7 +750,7 @@ void Relay::run() {
                 to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                 to.sin_port = htons(static_cast<uint16_t>(server_.port()));
                 if (upstream >= 0 && connect(upstream, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-                    pairs.push_back({client, upstream, false, {}, std::nullopt, {}, false});
+                    pairs.push_back({client, upstream, false, {}, std::nullopt, {}, false, false});
                 } else {
                     close(client);
                     if (upstream >= 0) close(upstream);
@@ -767,6 +769,10 @@ void Relay::run() {
                     continue;
                 }
                 if (p.deaf) continue;
+                if (p.holdingBack && server_.frozen()) {
+                    p.heldBack.append(buffer.data(), static_cast<std::size_t>(n));
+                    continue;
+                }
                 std::size_t pass = static_cast<std::size_t>(n);
                 bool actNow = false;
                 if (p.answerLeft && !fired_) {
@@ -788,7 +794,10 @@ void Relay::run() {
                     }
                     p.deaf = rule.action == Action::Kill;
                     // Held back: the client sees the answer end where the fault struck.
-                    if (rule.action == Action::Freeze) p.heldBack.assign(buffer.data() + pass, static_cast<std::size_t>(n) - pass);
+                    if (rule.action == Action::Freeze) {
+                        p.heldBack.assign(buffer.data() + pass, static_cast<std::size_t>(n) - pass);
+                        p.holdingBack = true;
+                    }
                 }
             }
             if (fromClient.revents) {
