@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include "runtime/screen_frame.h"
+
 namespace runtime {
 
 namespace {
@@ -39,13 +41,18 @@ MicroHelp::MicroHelp(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("microhelp"));
     pending_.setSingleShot(true);
     connect(&pending_, &QTimer::timeout, this, &MicroHelp::announce);
+    paintLater_.setSingleShot(true);
+    paintLater_.setTimerType(Qt::PreciseTimer);
+    connect(&paintLater_, &QTimer::timeout, this, [this] { update(); });
 }
+
+int MicroHelp::frameInterval() const { return runtime::frameInterval(this); }
 
 void MicroHelp::setText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
-    update();
+    schedulePaint();
     // Without a listener the announcement goes nowhere; the interval alone keeps it cheap.
     if (!announcing_ || pending_.isActive())
         return;
@@ -55,6 +62,19 @@ void MicroHelp::setText(const QString& text) {
         announce();
     else
         pending_.start(static_cast<int>(announceInterval() - sinceAnnounced_.elapsed()));
+}
+
+void MicroHelp::schedulePaint() {
+    // Painting lays the text out and composes the window: a run of changes (one per retrieved
+    // row) is painted once a frame, the paint reading the text as it is by then.
+    if (paintDue_) return;
+    paintDue_ = true;
+    const qint64 frame = frameInterval();
+    const qint64 since = sincePainted_.isValid() ? sincePainted_.elapsed() : frame;
+    if (since >= frame)
+        update();
+    else
+        paintLater_.start(static_cast<int>(frame - since));
 }
 
 void MicroHelp::announce() {
@@ -70,6 +90,10 @@ QSize MicroHelp::sizeHint() const {
 }
 
 void MicroHelp::paintEvent(QPaintEvent* event) {
+    // Any paint shows the text as it is now, whatever asked for it.
+    paintDue_ = false;
+    paintLater_.stop();
+    sincePainted_.start();
     QStatusBar::paintEvent(event);
     QPainter painter(this);
     int right = width() - 4;

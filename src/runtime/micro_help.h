@@ -7,9 +7,10 @@
 namespace runtime {
 
 // The frame's status line, as the frame's status bar: what it shows is its accessible name, so a
-// screen reader reads the current text whenever it asks. Setting the text only stores it and asks
-// for a paint, so a caller may set it once per retrieved row; a listening screen reader hears of a
-// change at once, and of a run of changes at most every announceInterval().
+// screen reader reads the current text whenever it asks. Setting the text only stores it, so a
+// caller may set it once per retrieved row: the line is painted at most once per screen frame,
+// with the text as it is then; a listening screen reader hears of a change at once, and of a run
+// of changes at most every announceInterval().
 class MicroHelp : public QStatusBar {
     Q_OBJECT
 public:
@@ -25,17 +26,26 @@ public:
     static constexpr int announceInterval() { return 250; }
     // A change is waiting for the end of the interval to be announced.
     bool announcementPending() const { return pending_.isActive(); }
+    // A change is waiting to be painted.
+    bool paintPending() const { return paintDue_; }
+    // The shortest time between two paints of a change: one frame of the line's screen.
+    int frameInterval() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void announce();
+    void schedulePaint();
 
     QString text_;
     bool announcing_ = true;
     QElapsedTimer sinceAnnounced_;
     QTimer pending_;
+    // Set from the first change after a paint until the next paint: the changes between ask for none.
+    bool paintDue_ = false;
+    QElapsedTimer sincePainted_;
+    QTimer paintLater_;
 };
 
 }  // namespace runtime
