@@ -49,9 +49,35 @@ MicroHelp::MicroHelp(QWidget* parent) : QStatusBar(parent) {
 int MicroHelp::frameInterval() const { return runtime::frameInterval(this); }
 
 void MicroHelp::setText(const QString& text) {
-    if (text == text_)
+    if (counted_ ? text == this->text() : text == text_) {
+        // The same text, now held whole: nothing to show or tell.
+        text_ = text;
+        counted_ = false;
         return;
+    }
     text_ = text;
+    counted_ = false;
+    changed();
+}
+
+void MicroHelp::setText(const QString& lead, qint64 number) {
+    // A count's lead is usually the same literal every time: its data is compared by address first.
+    const bool sameLead = (lead.constData() == text_.constData() && lead.size() == text_.size()) || lead == text_;
+    if (counted_ && sameLead && number == count_)
+        return;
+    if (!counted_ && text_.size() > lead.size() && text_.startsWith(lead) && text_ == lead + QString::number(number)) {
+        text_ = lead;
+        counted_ = true;
+        count_ = number;
+        return;
+    }
+    if (!sameLead) text_ = lead;
+    counted_ = true;
+    count_ = number;
+    changed();
+}
+
+void MicroHelp::changed() {
     schedulePaint();
     // Without a listener the announcement goes nowhere; the interval alone keeps it cheap.
     if (!announcing_ || pending_.isActive())
@@ -86,7 +112,7 @@ void MicroHelp::announce() {
 QSize MicroHelp::sizeHint() const {
     const QSize bar = QStatusBar::sizeHint();
     const QFontMetrics fm(font());
-    return {std::max(bar.width(), fm.horizontalAdvance(text_) + 8), std::max(bar.height(), fm.height() + 6)};
+    return {std::max(bar.width(), fm.horizontalAdvance(text()) + 8), std::max(bar.height(), fm.height() + 6)};
 }
 
 void MicroHelp::paintEvent(QPaintEvent* event) {
@@ -102,7 +128,7 @@ void MicroHelp::paintEvent(QPaintEvent* event) {
     const QRect area(4, 0, std::max(0, right - 4), height());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     fontMetrics().elidedText(text_, Qt::ElideRight, area.width()));
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }
 
 }  // namespace runtime

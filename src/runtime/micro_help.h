@@ -17,7 +17,10 @@ public:
     explicit MicroHelp(QWidget* parent = nullptr);
 
     void setText(const QString& text);
-    QString text() const { return text_; }
+    // The same as setText(lead + number): a running count stores its number alone, and the text
+    // is made when it is read.
+    void setText(const QString& lead, qint64 number);
+    QString text() const { return counted_ ? text_ + QString::number(count_) : text_; }
     QSize sizeHint() const override;
 
     // Whether changes are announced to a listening screen reader (on by default).
@@ -36,9 +39,12 @@ protected:
 
 private:
     void announce();
+    void changed();
     void schedulePaint();
 
-    QString text_;
+    QString text_;  // the text, or a count's lead
+    bool counted_ = false;
+    qint64 count_ = 0;
     bool announcing_ = true;
     QElapsedTimer sinceAnnounced_;
     QTimer pending_;
