@@ -8,6 +8,7 @@
 //   build/bench/sheet_open_bench [--rows N] [--runs N] [--servers sqlite,postgresql,mariadb]
 //                                [--announce on|off|both] [--keep]
 // Ratios are baseline time / program time: higher is better, 1.0 is the bare loop's speed.
+// The sheet's GUI thread CPU time is printed too: what it spends per row beside the worker.
 // --announce both adds a sheet side with the status line's screen-reader announcements off. On a
 // screen reader's bus, so that the announcements go somewhere (offscreen has no bridge):
 //   scripts/with-atspi-bus -- env QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/sheet_open_bench
@@ -15,11 +16,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <langinfo.h>
 #include <sched.h>
@@ -116,6 +119,12 @@ std::vector<Server> prepareServers(const QString& dir, const std::string& wanted
     return out;
 }
 
+// CPU time (user and system) of the calling thread so far, from the kernel's own accounting.
+double threadCpuMs() {
+    timespec t{};
+    return clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? t.tv_sec * 1e3 + t.tv_nsec / 1e6 : 0.0;
+}
+
 // Qt's offscreen plugin says so for every window it cannot size by hints; it is not the program's.
 void quietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (message.contains(QLatin1String("propagateSizeHints"))) return;
@@ -130,6 +139,8 @@ struct Figures {
     long baseKb = 0;  // RSS just before the retrieval
     long peakKb = 0;  // peak RSS above that
     long threads = 0;
+    double guiCpuMs = 0;   // CPU time of the sheet's GUI thread from Open to the end
+    double rowsCpuMs = 0;  // the same from the first running count on the status line
     bool bridge = false;  // a screen reader's bridge was active
     char select[8192] = {};  // the sheet's SELECT
 };
@@ -233,11 +244,24 @@ Figures sheetSide(const Server& server, long long rows, bool announcing) {
     out.baseKb = bench::rssKb("VmRSS");
     bench::resetPeak();
     QElapsedTimer clock;
+    const double cpuBefore = threadCpuMs();
+    // Sampled from inside the sheet's own wait for rows, where this loop does not run.
+    double cpuAtFirstRow = -1;
+    QTimer firstRow;
+    QObject::connect(&firstRow, &QTimer::timeout, [&] {
+        if (line->text().startsWith(QLatin1String("Click Cancel to stop retrieval, rows retrieved : "))) {
+            cpuAtFirstRow = threadCpuMs();
+            firstRow.stop();
+        }
+    });
+    firstRow.start(5);
     clock.start();
     picker->cb_open->click();
     while (line->text() != done && clock.elapsed() < 600000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     out.ms = clock.nsecsElapsed() / 1e6 - kStartDelayMs;
+    out.guiCpuMs = threadCpuMs() - cpuBefore;
+    out.rowsCpuMs = cpuAtFirstRow < 0 ? 0 : threadCpuMs() - cpuAtFirstRow;
     out.peakKb = bench::rssKb("VmHWM") - out.baseKb;
     out.threads = bench::procStatus("Threads");
     if (line->text() != done) {
@@ -255,6 +279,7 @@ Figures sheetSide(const Server& server, long long rows, bool announcing) {
 struct Side {
     const char* name;
     std::vector<double> ms;
+    std::vector<double> guiCpuMs, rowsCpuMs;
     std::vector<long> peakKb;
     Figures last;
 };
@@ -285,8 +310,10 @@ void measure(const Server& server, long long rows, int runs, const std::string& 
     std::printf("status line announcements %s; screen reader bridge %s\n", announce == "both" ? "on and off" : announce.c_str(),
                 first.bridge ? "active" : "not active (announcements go nowhere)");
 
-    std::vector<Side> sides = {{"sheet", {}, {}, {}}, {"bare, plain process", {}, {}, {}}, {"bare, after a thread", {}, {}, {}}};
-    if (announce == "both") sides.push_back({"sheet, not announcing", {}, {}, {}});
+    std::vector<Side> sides = {{"sheet", {}, {}, {}, {}, {}},
+                               {"bare, plain process", {}, {}, {}, {}, {}},
+                               {"bare, after a thread", {}, {}, {}, {}, {}}};
+    if (announce == "both") sides.push_back({"sheet, not announcing", {}, {}, {}, {}, {}});
     const auto runSide = [&](std::size_t i) {
         switch (i) {
         case 0: return bench::inChild<Figures>([&] { return sheetSide(server, rows, announce != "off"); });
@@ -306,6 +333,8 @@ void measure(const Server& server, long long rows, int runs, const std::string& 
                 return;
             }
             sides[i].ms.push_back(f.ms);
+            sides[i].guiCpuMs.push_back(f.guiCpuMs);
+            sides[i].rowsCpuMs.push_back(f.rowsCpuMs);
             sides[i].peakKb.push_back(f.peakKb);
             sides[i].last = f;
         }
@@ -319,6 +348,9 @@ void measure(const Server& server, long long rows, int runs, const std::string& 
     const double target = server.label == "SQLite" ? 0.85 : 0.90;
     std::printf("sheet, Open to \"Number of rows : %lld\" less the 0.5 s start delay: %.0f ms (%.2f us per row)\n", rows,
                 sheet, sheet * 1000.0 / static_cast<double>(rows));
+    const double guiCpu = bench::median(sides[0].guiCpuMs), rowsCpu = bench::median(sides[0].rowsCpuMs);
+    std::printf("sheet's GUI thread CPU: %.0f ms from Open, %.0f ms from the first running count (%.0f ns per row)\n", guiCpu,
+                rowsCpu, rowsCpu * 1e6 / static_cast<double>(rows));
     std::printf("bare loop, plain process (%ld thread%s at the end): %.0f ms\n", sides[1].last.threads,
                 sides[1].last.threads == 1 ? "" : "s", plain);
     std::printf("bare loop, after a second thread: %.0f ms\n", threaded);

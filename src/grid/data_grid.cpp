@@ -18,6 +18,7 @@
 #include "odbc/core/connection_lost.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
+#include "runtime/screen_frame.h"
 
 namespace grid {
 
@@ -25,6 +26,10 @@ namespace {
 
 // Rows are raised for this long before the event loop turns again.
 constexpr qint64 kSliceMs = 10;
+// During a retrieval the view is told of new rows when they are this share of those it shows...
+constexpr long kGrowthShare = 16;
+// ... or at the latest this long after the last time.
+constexpr qint64 kLongestUnshownMs = 250;
 
 QFont fontOf(const GridDefinition& d, const Attributes& from, const QFont& fallback) {
     const QString face = d.attribute(from, QStringLiteral("Font.Face"));
@@ -79,6 +84,9 @@ DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent)
     errorLabel_->setPalette(p);
     stack_->addWidget(errorLabel_);
     showError(QStringLiteral("The grid has no definition yet."));
+    growLater_.setSingleShot(true);
+    growLater_.setTimerType(Qt::PreciseTimer);
+    connect(&growLater_, &QTimer::timeout, this, &DataGrid::growShown);
 }
 
 DataGrid::~DataGrid() {
@@ -239,6 +247,7 @@ long DataGrid::Retrieve() {
     cancelled_ = false;
     pendingRows_ = 0;
     raised_ = 0;
+    sinceGrown_.invalidate();
     model_->resetRows(definition()->columns.size());
     outcomeUnknown_ = false;
     foundHeld_.clear();
@@ -358,7 +367,7 @@ void DataGrid::drain(std::uint64_t session) {
         }
     }
     draining_ = false;
-    syncModel();
+    growShown();
     if (!retrieval_ || session != retrieval_->id()) return;
     if (yield && !cancelled_) {
         retrieval_->reportAgain();
@@ -376,6 +385,29 @@ void DataGrid::finishDrain() {
 void DataGrid::syncModel() {
     const long count = RowCount();
     if (model_->shown() < count) model_->growTo(count);
+}
+
+void DataGrid::growShown() {
+    if (!retrieving_) {
+        syncModel();
+        return;
+    }
+    const long unshown = RowCount() - model_->shown();
+    if (unshown <= 0) return;
+    // A view answers each announcement of rows with a layout and a paint of the window around it,
+    // and its header then walks every row it holds: rows are announced at most once a frame, and
+    // in steps that grow with the rows shown, so that walking stays a constant share per row.
+    const qint64 frame = runtime::frameInterval(this);
+    const qint64 since = sinceGrown_.isValid() ? sinceGrown_.elapsed() : kLongestUnshownMs;
+    const bool enough = unshown >= model_->shown() / kGrowthShare;
+    if (since >= kLongestUnshownMs || (enough && since >= frame)) {
+        growLater_.stop();
+        sinceGrown_.start();
+        syncModel();
+        return;
+    }
+    const int wait = static_cast<int>(std::max<qint64>(1, (enough ? frame : kLongestUnshownMs) - since));
+    if (!growLater_.isActive() || growLater_.remainingTime() > wait) growLater_.start(wait);
 }
 
 int DataGrid::DBCancel() {

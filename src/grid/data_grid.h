@@ -151,7 +151,8 @@ public:
     QAbstractItemView* view() const;
     std::size_t bytesHeld() const;
     void setRetrieveOptions(const Retriever::Options& options) { options_ = options; }
-    // Rows the view knows of; it catches up with RowCount() at every turn of the event loop.
+    // Rows the view knows of; during a retrieval it catches up with RowCount() once a screen frame,
+    // and whenever a call needs the rows shown.
     long shownRows() const;
 
 signals:
@@ -169,6 +170,8 @@ private:
     void showError(const QString& text);
     void buildView();
     void syncModel();
+    // syncModel, during a retrieval at most once a screen frame.
+    void growShown();
     // Shows error in a stop box titled title; the driver's records, when there are any, below its message.
     void reportDatabaseError(const QString& title, const EngineError& error);
     void refuseEntry(int column, const QString& why);
@@ -215,6 +218,8 @@ private:
     std::uint64_t session_ = 0;  // the last retrieval session's id; 0 before the first
     std::size_t pendingRows_ = 0;
     long raised_ = 0;
+    QElapsedTimer sinceGrown_;
+    QTimer growLater_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -339,6 +339,7 @@ void FrameWindow::ArrangeSheets(Arrangement arrangement) {
 }
 
 void FrameWindow::SetMicroHelp(const QString& text) { microHelp_->setText(text); }
+void FrameWindow::SetMicroHelp(const QString& lead, qint64 number) { microHelp_->setText(lead, number); }
 QString FrameWindow::microHelp() const { return microHelp_->text(); }
 
 int FrameWindow::unitX() const { return units_.x(x()); }

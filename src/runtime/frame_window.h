@@ -41,6 +41,8 @@ public:
     QList<Window*> sheets() const;
     void ArrangeSheets(Arrangement arrangement);
     void SetMicroHelp(const QString& text);
+    // SetMicroHelp(lead + QString::number(number)), at the cost of storing the number.
+    void SetMicroHelp(const QString& lead, qint64 number);
     QString microHelp() const;
 
     // Layout-unit geometry of the frame.

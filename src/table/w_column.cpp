@@ -126,7 +126,8 @@ void WColumn::retrievestart() {
 
 void WColumn::retrieverow(long) {
     ++brs;
-    state_.w_utama->SetMicroHelp(QStringLiteral("Click Cancel to stop retrieval, rows retrieved : ") + QString::number(brs));
+    // Once per row: the count is stored, its text made only when the line is painted or read.
+    state_.w_utama->SetMicroHelp(QStringLiteral("Click Cancel to stop retrieval, rows retrieved : "), brs);
     stopIfAsked();
     il_nrow = brs;
 }
