@@ -8,6 +8,7 @@
 #include <QStackedLayout>
 
 #include "grid/grid_model.h"
+#include "grid/memory_budget.h"
 #include "grid/sort_dialog.h"
 #include "grid/transaction.h"
 #include "grid/updater.h"
@@ -231,6 +232,7 @@ long DataGrid::Retrieve() {
     }
     retrieving_ = true;
     cancelled_ = false;
+    stoppedAtLimit_ = false;
     pendingRows_ = 0;
     raised_ = 0;
     model_->resetRows(definition_->columns.size());
@@ -247,6 +249,7 @@ long DataGrid::Retrieve() {
     odbc::Result error;
     bool givenUp = false;
     bool reconnected = false;
+    std::size_t limit = 0;  // set when the worker stopped at it
     for (bool again = false; !down; again = true) {
         // Each worker is a session of its own: a report of one that has ended is dropped.
         retrieval_ = std::make_unique<RetrievalSession>(++session_, loan_->connection(), *definition_, traits, options_);
@@ -270,6 +273,7 @@ long DataGrid::Retrieve() {
             break;
         }
         error = retrieval_->join();
+        if (retrieval_->stoppedAtLimit()) limit = retrieval_->limit();
         retrieval_.reset();
         loan_.reset();
         if (error.ok() || !odbc::connectionLost(error)) break;
@@ -314,6 +318,12 @@ long DataGrid::Retrieve() {
         transaction->succeed();
         if (raised_ == 0) transaction->SQLCode = 100;
         errorText_.clear();
+    }
+    if (limit > 0 && error.ok()) {
+        stoppedAtLimit_ = true;
+        errorText_ = memoryLimitMessage(raised_, limit);
+        dialogs_.messageBox({QStringLiteral("Retrieve"), errorText_, runtime::MessageIcon::Exclamation, runtime::MessageButtons::Ok});
+        if (!*alive) return -1;
     }
     if (currentRow_ > 0) setCurrent(currentRow_, true);
     emit retrieveend(raised_);

@@ -20,21 +20,28 @@ struct WriteMark {
     bool known() const { return session != 0; }
 };
 
-// Packed rows' memory: counted in the program's MemoryBudget from allocation to release.
+// Packed rows' memory. It is counted in the program's MemoryBudget from allocation to release,
+// together with the store's index for its rows (8 bytes a row), which the writer charges to it as
+// rows come: the index grows on the GUI thread, later than the rows are read.
 class RowChunk {
 public:
-    // Null when the bytes would take the budget past limit.
-    static std::shared_ptr<RowChunk> make(std::size_t capacity, std::size_t limit);
+    // Null when capacity and extra would take the budget past limit.
+    static std::shared_ptr<RowChunk> make(std::size_t capacity, std::size_t extra, std::size_t limit);
     ~RowChunk();
     RowChunk(const RowChunk&) = delete;
     RowChunk& operator=(const RowChunk&) = delete;
     char* data() const { return bytes_.get(); }
     std::size_t capacity() const { return capacity_; }
+    // Bytes counted for it, its own and its rows' index; only the writer changes them.
+    std::size_t charged() const { return charged_; }
+    bool charge(std::size_t bytes, std::size_t limit);
+    void settle(std::size_t bytes);
 
 private:
-    explicit RowChunk(std::size_t capacity);
+    RowChunk(std::size_t capacity, std::size_t charged);
     std::unique_ptr<char[]> bytes_;
     std::size_t capacity_;
+    std::size_t charged_;
 };
 
 // Rows of one chunk handed over at a time. A chunk goes in pieces while the worker still fills it:
@@ -53,13 +60,16 @@ struct CellRef {
 };
 
 // Packs rows into chunks of about blockBytes (smaller at first, so a short result holds little) for
-// the store to adopt as they are. limit bounds the program's budget: a row that would need a chunk
-// past it is not written.
+// the store to adopt as they are. limit bounds the program's budget: a row whose chunk or index
+// would take it past the limit is not written.
 class BlockWriter {
 public:
     explicit BlockWriter(std::size_t blockBytes = 256 * 1024, std::size_t limit = static_cast<std::size_t>(-1))
         : blockBytes_(blockBytes), limit_(limit) {}
-    // False, the row not written, when its chunk would pass the limit.
+    ~BlockWriter();
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+    // False, the row not written, when it would pass the limit.
     bool writeRow(const CellRef* cells, std::size_t count);
     bool limitReached() const { return limitReached_; }
     // Rows written and not yet taken.
@@ -72,41 +82,46 @@ public:
 
 private:
     bool startChunk(std::size_t atLeast);
+    bool chargeRows();
+    void settleChunk();
 
     std::size_t blockBytes_;
     std::size_t limit_;
     std::size_t nextBytes_ = 16 * 1024;
-    std::size_t used_ = 0;  // bytes of the current chunk written
+    std::size_t used_ = 0;          // bytes of the current chunk written
+    std::size_t chunkRows_ = 0;     // rows in the current chunk
+    std::size_t chargedRows_ = 0;   // rows of the current chunk whose index is counted
+    std::size_t bytesWritten_ = 0;  // before the current chunk, for the size of a row
+    std::size_t rowsWritten_ = 0;
     bool limitReached_ = false;
     PackedBlock current_;
     std::vector<PackedBlock> full_;
 };
 
+// The retrieved rows. The index is paged: it grows without copying itself, at a flat cost per row,
+// and holds at most one page more than its rows need.
 class RowStore {
 public:
-    RowStore() = default;
-    ~RowStore();
-    RowStore(RowStore&& other) noexcept;
-    RowStore& operator=(RowStore&& other) noexcept;
+    static constexpr std::size_t kPageRows = 8192;
+    static constexpr std::size_t kPageBytes = kPageRows * sizeof(std::uint64_t);
+
     void clear();
-    std::size_t rowCount() const { return rows_.size(); }
+    std::size_t rowCount() const { return count_; }
     void append(PackedBlock&& block);
     // Forgets rows from count on (their bytes stay until clear()).
     void truncate(std::size_t count);
     // False for NULL; bytes stay valid until clear().
     bool cell(std::size_t row, std::size_t column, std::string_view& bytes) const;
-    // The chunks' bytes and the index's, as counted in the program's MemoryBudget.
-    std::size_t bytesHeld() const { return bytesHeld_ + indexBytes_; }
+    // The chunks' bytes and the index's.
+    std::size_t bytesHeld() const { return bytesHeld_ + pages_.size() * kPageBytes; }
     // The mark of the retrieval that brought the first rows; none unless every row came after it.
     const WriteMark& mark() const { return mark_; }
 
 private:
-    void countIndex();
-
     std::vector<std::shared_ptr<RowChunk>> chunks_;
-    std::vector<std::uint64_t> rows_;  // chunk << 32 | offset
+    std::vector<std::unique_ptr<std::uint64_t[]>> pages_;  // chunk << 32 | offset, kPageRows a page
+    std::size_t count_ = 0;
     std::size_t bytesHeld_ = 0;
-    std::size_t indexBytes_ = 0;  // rows_'s capacity, counted in the budget
     WriteMark mark_;
 };
 
