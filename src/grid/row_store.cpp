@@ -68,6 +68,27 @@ void RowChunk::settle(std::size_t bytes) {
     charged_ = bytes;
 }
 
+void RowChunk::giveBackStarts(std::vector<std::uint32_t>&& starts) {
+    std::lock_guard lock(startsMutex_);
+    if (!retired_ && starts.capacity() > spareStarts_.capacity()) {
+        starts.clear();
+        spareStarts_.swap(starts);
+    }
+}
+
+void RowChunk::takeStarts(std::vector<std::uint32_t>& into) {
+    std::lock_guard lock(startsMutex_);
+    into.swap(spareStarts_);
+    into.clear();
+}
+
+void RowChunk::retire() {
+    std::vector<std::uint32_t> dropped;
+    std::lock_guard lock(startsMutex_);
+    retired_ = true;
+    dropped.swap(spareStarts_);
+}
+
 namespace {
 
 constexpr std::size_t kIndexBytes = sizeof(std::uint64_t);
@@ -75,7 +96,9 @@ constexpr std::size_t kIndexBytes = sizeof(std::uint64_t);
 }  // namespace
 
 BlockWriter::~BlockWriter() {
-    if (current_.chunk) settleChunk();
+    if (!current_.chunk) return;
+    settleChunk();
+    current_.chunk->retire();
 }
 
 // The index rows of a chunk were counted ahead for, and not written, are given back.
@@ -104,7 +127,10 @@ bool BlockWriter::startChunk(std::size_t atLeast) {
         return false;
     }
     nextBytes_ = std::min(blockBytes_, nextBytes_ * 2);
-    if (current_.chunk) settleChunk();
+    if (current_.chunk) {
+        settleChunk();
+        current_.chunk->retire();
+    }
     if (!current_.rowStarts.empty()) full_.push_back(std::move(current_));
     current_ = PackedBlock{};
     current_.chunk = std::move(chunk);
@@ -159,6 +185,11 @@ PackedBlock BlockWriter::takeCurrent() {
     out.chunk = current_.chunk;
     out.rowStarts.swap(current_.rowStarts);
     out.mark = current_.mark;
+    if (current_.chunk) {
+        current_.chunk->takeStarts(current_.rowStarts);
+        // The first pieces of a chunk find none given back yet.
+        if (current_.rowStarts.capacity() < out.rowStarts.size()) current_.rowStarts.reserve(out.rowStarts.size());
+    }
     return out;
 }
 
@@ -187,6 +218,7 @@ void RowStore::append(PackedBlock&& block) {
         pages_[count_ / kPageRows][at] = chunk << 32 | start;
         ++count_;
     }
+    chunks_.back()->giveBackStarts(std::move(block.rowStarts));
 }
 
 void RowStore::truncate(std::size_t count) { count_ = std::min(count_, count); }

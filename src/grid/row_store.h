@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -37,11 +38,20 @@ public:
     bool charge(std::size_t bytes, std::size_t limit);
     void settle(std::size_t bytes);
 
+    // The row starts of a piece the store has copied go back to the writer for its next piece, so
+    // a hand-over allocates nothing; once the writer has moved on to another chunk they are freed.
+    void giveBackStarts(std::vector<std::uint32_t>&& starts);
+    void takeStarts(std::vector<std::uint32_t>& into);
+    void retire();
+
 private:
     RowChunk(std::size_t capacity, std::size_t charged);
     std::unique_ptr<char[]> bytes_;
     std::size_t capacity_;
     std::size_t charged_;
+    std::mutex startsMutex_;
+    std::vector<std::uint32_t> spareStarts_;
+    bool retired_ = false;
 };
 
 // Rows of one chunk handed over at a time. A chunk goes in pieces while the worker still fills it:
