@@ -11,6 +11,7 @@
 #include "grid/form_view.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
+#include "grid/memory_budget.h"
 #include "grid/sort_dialog.h"
 #include "grid/transaction.h"
 #include "grid/updater.h"
@@ -245,6 +246,7 @@ long DataGrid::Retrieve() {
     }
     retrieving_ = true;
     cancelled_ = false;
+    stoppedAtLimit_ = false;
     pendingRows_ = 0;
     raised_ = 0;
     sinceGrown_.invalidate();
@@ -262,6 +264,7 @@ long DataGrid::Retrieve() {
     odbc::Result error;
     bool givenUp = false;
     bool reconnected = false;
+    std::size_t limit = 0;  // set when the worker stopped at it
     for (bool again = false; !down; again = true) {
         // Each worker is a session of its own: a report of one that has ended is dropped.
         retrieval_ = std::make_unique<RetrievalSession>(++session_, loan_->connection(), *definition(), traits, options_);
@@ -285,6 +288,7 @@ long DataGrid::Retrieve() {
             break;
         }
         error = retrieval_->join();
+        if (retrieval_->stoppedAtLimit()) limit = retrieval_->limit();
         retrieval_.reset();
         loan_.reset();
         if (error.ok() || !odbc::connectionLost(error)) break;
@@ -329,6 +333,12 @@ long DataGrid::Retrieve() {
         transaction->succeed();
         if (raised_ == 0) transaction->SQLCode = 100;
         errorText_.clear();
+    }
+    if (limit > 0 && error.ok()) {
+        stoppedAtLimit_ = true;
+        errorText_ = memoryLimitMessage(raised_, limit);
+        dialogs_.messageBox({QStringLiteral("Retrieve"), errorText_, runtime::MessageIcon::Exclamation, runtime::MessageButtons::Ok});
+        if (!*alive) return -1;
     }
     if (currentRow_ > 0) setCurrent(currentRow_, true);
     emit retrieveend(raised_);

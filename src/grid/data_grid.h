@@ -148,6 +148,9 @@ public:
     // The text shown in place of the rows, empty when the rows are shown.
     QString shownError() const;
     bool isRetrieving() const { return retrieving_; }
+    // The last retrieval stopped by itself, as a cancel does, before the rows held by every grid
+    // together would pass the memory limit; the box said so.
+    bool stoppedAtMemoryLimit() const { return stoppedAtLimit_; }
     QAbstractItemView* view() const;
     std::size_t bytesHeld() const;
     void setRetrieveOptions(const Retriever::Options& options) { options_ = options; }
@@ -214,6 +217,7 @@ private:
     bool retrieving_ = false;
     std::optional<ConnectionLoan> loan_;  // while a retrieval reads
     bool cancelled_ = false;
+    bool stoppedAtLimit_ = false;
     bool draining_ = false;
     std::uint64_t session_ = 0;  // the last retrieval session's id; 0 before the first
     std::size_t pendingRows_ = 0;

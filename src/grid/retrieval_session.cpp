@@ -9,6 +9,8 @@ RetrievalSession::RetrievalSession(std::uint64_t id, odbc::Connection& connectio
     : QObject(parent), id_(id), retriever_(std::make_unique<Retriever>(connection, definition, traits, options)) {
     stallTimer_.setInterval(50);
     connect(&stallTimer_, &QTimer::timeout, this, &RetrievalSession::checkStall);
+    watchTimer_.setInterval(options.flushAfter);
+    connect(&watchTimer_, &QTimer::timeout, this, &RetrievalSession::watch);
 }
 
 RetrievalSession::~RetrievalSession() {
@@ -24,6 +26,27 @@ void RetrievalSession::start() {
     retriever_->start([this] {
         if (!posted_.exchange(true)) QMetaObject::invokeMethod(this, [this] { report(); }, Qt::QueuedConnection);
     });
+    watchTimer_.start();
+}
+
+void RetrievalSession::watch() {
+    if (!retriever_ || endReported_) {
+        watchTimer_.stop();
+        return;
+    }
+    // Rows of a slow server reach the GUI at this pace; a fast one fills blocks first.
+    retriever_->wantRows();
+    stalled(stallAfter);
+}
+
+bool RetrievalSession::stalled(std::chrono::milliseconds longerThan) {
+    const std::uint64_t calls = retriever_->calls();
+    if (calls != seenCalls_ || !seenSince_.isValid()) {
+        seenCalls_ = calls;
+        seenSince_.start();
+        return false;
+    }
+    return (calls & 1) != 0 && seenSince_.elapsed() > longerThan.count();
 }
 
 void RetrievalSession::report() {
@@ -39,6 +62,7 @@ void RetrievalSession::report() {
     if (!endReported_ && retriever_->ended()) {
         endReported_ = true;
         stallTimer_.stop();
+        watchTimer_.stop();
         emit ended(id);
     }
 }
@@ -61,7 +85,7 @@ void RetrievalSession::cancel() {
     cancelled_ = true;
     retriever_->stop();
     // A driver call can stall (a slow first row, a server that stops answering): SQLCancel ends it.
-    if (retriever_->stalled(stallAfter)) retriever_->interrupt();
+    if (stalled(stallAfter)) retriever_->interrupt();
     if (!cancelClock_.isValid()) cancelClock_.start();
     if (!endReported_) stallTimer_.start();
 }
@@ -71,7 +95,7 @@ void RetrievalSession::checkStall() {
         stallTimer_.stop();
         return;
     }
-    if (retriever_->stalled(stallAfter)) retriever_->interrupt();
+    if (stalled(stallAfter)) retriever_->interrupt();
     if (retriever_->ended()) {
         reportAgain();
         return;
@@ -90,6 +114,7 @@ odbc::Result RetrievalSession::join() {
 
 std::unique_ptr<Retriever> RetrievalSession::release() {
     stallTimer_.stop();
+    watchTimer_.stop();
     if (retriever_) retriever_->setNotify({});
     return std::move(retriever_);
 }

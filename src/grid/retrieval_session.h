@@ -49,6 +49,9 @@ public:
 
     // After ended (not givenUp): waits for the worker and gives the error that ended the fetch.
     odbc::Result join();
+    // After join(): the worker stopped because the rows held would pass this limit (bytes).
+    bool stoppedAtLimit() const { return retriever_ && retriever_->stoppedAtLimit(); }
+    std::size_t limit() const { return retriever_ ? retriever_->limit() : 0; }
     // The worker, still in a driver call, for a custodian to hold until it returns; the session
     // reports nothing more.
     std::unique_ptr<Retriever> release();
@@ -67,6 +70,10 @@ signals:
 private:
     void report();
     void checkStall();
+    void watch();
+    // The worker has sat in one driver call for longer than the given time, as far as the watch has
+    // seen: the same odd call count since then.
+    bool stalled(std::chrono::milliseconds longerThan);
 
     const std::uint64_t id_;
     std::unique_ptr<Retriever> retriever_;
@@ -76,6 +83,9 @@ private:
     bool cancelled_ = false;
     QElapsedTimer cancelClock_;
     QTimer stallTimer_;
+    QTimer watchTimer_;  // asks for the rows read and notes the worker's call count, throughout
+    std::uint64_t seenCalls_ = 0;
+    QElapsedTimer seenSince_;
 };
 
 }  // namespace grid

@@ -9,6 +9,7 @@
 
 #include "odbc/core/connection.h"
 #include "odbc/core/statement.h"
+#include "grid/memory_budget.h"
 #include "grid/sql_text.h"
 #include "odbc/core/text.h"
 
@@ -16,14 +17,8 @@ namespace grid {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::size_t kLongFirstBuffer = 256;
 constexpr std::size_t kBoundCap = 64 * 1024;  // longer values are read in pieces
-
-long long nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
 
 odbc::Result failure(const std::string& state, const std::string& text) {
     odbc::Result r;
@@ -67,7 +62,8 @@ Retriever::Retriever(odbc::Connection& connection, const GridDefinition& definit
       select_(definition.select.toStdString()),
       columns_(definition.columns),
       traits_(traits),
-      options_(options) {
+      options_(options),
+      limit_(MemoryBudget::limit()) {
     if (!definition.rowIdColumn.isEmpty()) {
         // The rowid rides after the columns: a cell of the store that no view asks for.
         const QString withRowId = selectWithColumn(definition.select, definition.rowIdColumn);
@@ -148,11 +144,6 @@ void Retriever::stop() {
     roomFreed_.notify_all();
 }
 
-bool Retriever::stalled(std::chrono::milliseconds longerThan) const {
-    const long long started = callStartedAt_;
-    return started != 0 && nowNs() - started > std::chrono::duration_cast<std::chrono::nanoseconds>(longerThan).count();
-}
-
 void Retriever::interrupt() {
     if (cancelling_.exchange(true)) return;
     if (canceller_.joinable()) canceller_.join();
@@ -184,8 +175,9 @@ void Retriever::setNotify(std::function<void()> notify) {
     notify_ = std::move(notify);
 }
 
-void Retriever::enterCall() { callStartedAt_ = nowNs(); }
-void Retriever::leaveCall() { callStartedAt_ = 0; }
+// Only the worker writes the count: a plain store, no locked instruction per call.
+void Retriever::enterCall() { calls_.store(calls_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+void Retriever::leaveCall() { calls_.store(calls_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
 void Retriever::queue(std::vector<PackedBlock>& blocks) {
     for (PackedBlock& b : blocks) {
@@ -196,12 +188,13 @@ void Retriever::queue(std::vector<PackedBlock>& blocks) {
     }
 }
 
-void Retriever::publish(std::vector<PackedBlock> blocks, bool last) {
+void Retriever::publish(std::vector<PackedBlock>& blocks, bool last) {
     {
         std::unique_lock lock(mutex_);
         queue(blocks);
         if (last) ended_ = true;
     }
+    blocks.clear();
     {
         std::lock_guard lock(notifyMutex_);
         if (notify_) notify_();
@@ -217,14 +210,13 @@ void Retriever::run() {
     odbc::Statement statement(connection_);
     if (!statement.valid()) {
         error_ = statement.allocation();
-        publish({}, true);
+        publish(handing_, true);
         return;
     }
     {
         std::lock_guard lock(statementMutex_);
         statement_ = &statement;
     }
-    std::vector<PackedBlock> rest;
     try {
         fetchAll(statement);
     } catch (const std::exception& e) {
@@ -236,7 +228,8 @@ void Retriever::run() {
     }
     statement.closeCursor();
     statement.free();
-    publish({}, true);
+    handing_.clear();
+    publish(handing_, true);
 }
 
 // What one fetch works with: the bound buffers, the row being written and the blocks it goes into.
@@ -259,10 +252,9 @@ struct Retriever::Fetch {
     std::vector<CellRef> cells;
     std::vector<std::string> pieces;
     BlockWriter writer;
-    Clock::time_point lastFlush = Clock::now();
 
-    Fetch(odbc::Statement& s, std::size_t columns, std::size_t blockBytes)
-        : statement(s), n(columns), bound(columns), cells(columns), pieces(columns), writer(blockBytes) {}
+    Fetch(odbc::Statement& s, std::size_t columns, std::size_t blockBytes, std::size_t limit)
+        : statement(s), n(columns), bound(columns), cells(columns), pieces(columns), writer(blockBytes, limit) {}
 
     odbc::Result bind(std::size_t c) {
         Bound& b = bound[c];
@@ -301,7 +293,7 @@ void Retriever::fetchAll(odbc::Statement& statement) {
 
     Mode mode = traits_.getDataInBlocks ? Mode::Arrays : traits_.getDataOnBound ? Mode::Single : Mode::Pieces;
     const SQLSMALLINT textType = narrowIsUtf8() ? SQL_C_CHAR : SQL_C_WCHAR;
-    Fetch f(statement, n, options_.blockBytes);
+    Fetch f(statement, n, options_.blockBytes, limit_);
     std::size_t rowWidth = 0;
     for (std::size_t c = 0; c < n; ++c) {
         Fetch::Bound& b = f.bound[c];
@@ -401,7 +393,10 @@ void Retriever::fetchPieces(Fetch& f) {
         for (std::size_t c = 0; c < f.n; ++c) {
             if (!readWhole(f, c).ok()) return;
         }
-        f.writer.writeRow(f.cells.data(), f.n);
+        if (!f.writer.writeRow(f.cells.data(), f.n)) {
+            stoppedAtLimit_ = true;
+            return;
+        }
         handOverRead(f, false);
     }
 }
@@ -463,7 +458,10 @@ bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
             f.cells[c] = CellRef{data, static_cast<std::size_t>(length), false};
         }
     }
-    f.writer.writeRow(f.cells.data(), f.n);
+    if (!f.writer.writeRow(f.cells.data(), f.n)) {
+        stoppedAtLimit_ = true;
+        return false;
+    }
     return true;
 }
 
@@ -484,13 +482,12 @@ bool Retriever::widenBuffers(Fetch& f) {
 }
 
 void Retriever::handOverRead(Fetch& f, bool wholeArray) {
-    std::vector<PackedBlock> ready = f.writer.takeFull();
-    const auto now = Clock::now();
-    if ((wholeArray || now - f.lastFlush >= options_.flushAfter) && f.writer.rows() > 0) ready.push_back(f.writer.takeCurrent());
-    if (!ready.empty()) {
-        publish(std::move(ready), false);
-        f.lastFlush = Clock::now();
+    f.writer.takeFull(handing_);
+    if (f.writer.rows() > 0 && (wholeArray || rowsWanted_.load(std::memory_order_relaxed))) {
+        rowsWanted_.store(false, std::memory_order_relaxed);
+        handing_.push_back(f.writer.takeCurrent());
     }
+    if (!handing_.empty()) publish(handing_, false);
 }
 
 }  // namespace grid

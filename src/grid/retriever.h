@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -41,7 +42,7 @@ public:
         std::size_t maxArrayRows = 1000;
         std::size_t arrayBytes = 8 * 1024 * 1024;   // bound buffers of one row array, at most
         std::size_t blockBytes = 256 * 1024;        // packed rows handed over at a time
-        std::chrono::milliseconds flushAfter{15};   // a block is handed over at least this often
+        std::chrono::milliseconds flushAfter{15};   // how often the watcher asks for the rows read so far
         std::size_t maxQueuedBlocks = 64;           // the worker waits when the GUI lags this far
         std::size_t firstTextBuffer = 0;            // bytes; 0 sizes buffers from the description
     };
@@ -63,11 +64,15 @@ public:
     bool finished();
     // The worker has ended, blocks still to take or not.
     bool ended();
-    // Asks the worker to stop at the next row array; stalled() tells whether it sits inside one
-    // driver call for longer than the given time, when interrupt() (SQLCancel) is the only way out.
+    // Asks the worker to stop at the next row array.
     void stop();
     bool stopRequested() const { return stop_; }
-    bool stalled(std::chrono::milliseconds longerThan) const;
+    // Counts driver calls, odd while one runs: a watcher that sees the same odd count for long
+    // knows the worker sits in one call, when interrupt() (SQLCancel) is the only way out. No clock
+    // is read on the worker for it.
+    std::uint64_t calls() const { return calls_.load(std::memory_order_relaxed); }
+    // The rows written so far go to the GUI after the current row (a row array goes whole anyway).
+    void wantRows() { rowsWanted_.store(true, std::memory_order_relaxed); }
     // SQLCancel, on a thread of its own: the driver may wait for the server to take the cancel.
     void interrupt();
     void join();
@@ -76,6 +81,10 @@ public:
 
     // After join(): the error that ended the fetch (ok when it ran to the end or was stopped).
     const odbc::Result& error() const { return error_; }
+    // After join(): the fetch stopped because the rows held would pass the memory limit, which was
+    // limit() bytes for this retrieval.
+    bool stoppedAtLimit() const { return stoppedAtLimit_; }
+    std::size_t limit() const { return limit_; }
     // Which way the rows came, for tests: rows per fetch and how many values needed SQLGetData.
     std::size_t arrayRows() const { return arrayRows_; }
     std::size_t valuesReadInPieces() const { return piecewise_; }
@@ -96,7 +105,7 @@ private:
     bool widenBuffers(Fetch& f);
     // Full blocks go to the GUI, and the block being written when a flush is due or wholeArray.
     void handOverRead(Fetch& f, bool wholeArray);
-    void publish(std::vector<PackedBlock> blocks, bool last);
+    void publish(std::vector<PackedBlock>& blocks, bool last);
     // Adds blocks to the ready ones; mutex_ held.
     void queue(std::vector<PackedBlock>& blocks);
     void enterCall();
@@ -121,7 +130,11 @@ private:
     std::mutex statementMutex_;
     odbc::Statement* statement_ = nullptr;
     std::atomic<bool> stop_{false};
-    std::atomic<long long> callStartedAt_{0};  // steady clock, ns; 0 outside a driver call
+    std::atomic<std::uint64_t> calls_{0};  // written by the worker only
+    std::atomic<bool> rowsWanted_{false};
+    std::vector<PackedBlock> handing_;  // reused for every hand-over
+    std::size_t limit_;
+    bool stoppedAtLimit_ = false;
 
     odbc::Result error_;
     int hidden_ = 0;  // columns fetched after the definition's: SQLite's rowid

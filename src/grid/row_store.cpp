@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
+
+#include "grid/memory_budget.h"
 
 namespace grid {
 
@@ -37,22 +40,120 @@ const char* getVarint(const char* p, std::uint64_t& v) {
 
 }  // namespace
 
-void BlockWriter::startBlock(std::size_t atLeast) {
-    if (current_.size > 0) full_.push_back(std::move(current_));
-    current_ = PackedBlock{};
-    current_.capacity = std::max(blockBytes_, atLeast);
-    current_.bytes.reset(new char[current_.capacity]);
+RowChunk::RowChunk(std::size_t capacity, std::size_t charged)
+    : bytes_(new char[capacity]), capacity_(capacity), charged_(charged) {}
+
+RowChunk::~RowChunk() { MemoryBudget::program().give(charged_); }
+
+std::shared_ptr<RowChunk> RowChunk::make(std::size_t capacity, std::size_t extra, std::size_t limit) {
+    capacity = std::max<std::size_t>(capacity, 1);
+    if (!MemoryBudget::program().tryTake(capacity + extra, limit)) return nullptr;
+    try {
+        return std::shared_ptr<RowChunk>(new RowChunk(capacity, capacity + extra));
+    } catch (...) {
+        MemoryBudget::program().give(capacity + extra);
+        throw;
+    }
 }
 
-void BlockWriter::writeRow(const CellRef* cells, std::size_t count) {
+bool RowChunk::charge(std::size_t bytes, std::size_t limit) {
+    if (!MemoryBudget::program().tryTake(bytes, limit)) return false;
+    charged_ += bytes;
+    return true;
+}
+
+void RowChunk::settle(std::size_t bytes) {
+    if (bytes >= charged_) return;
+    MemoryBudget::program().give(charged_ - bytes);
+    charged_ = bytes;
+}
+
+void RowChunk::giveBackStarts(std::vector<std::uint32_t>&& starts) {
+    std::lock_guard lock(startsMutex_);
+    if (!retired_ && starts.capacity() > spareStarts_.capacity()) {
+        starts.clear();
+        spareStarts_.swap(starts);
+    }
+}
+
+void RowChunk::takeStarts(std::vector<std::uint32_t>& into) {
+    std::lock_guard lock(startsMutex_);
+    into.swap(spareStarts_);
+    into.clear();
+}
+
+void RowChunk::retire() {
+    std::vector<std::uint32_t> dropped;
+    std::lock_guard lock(startsMutex_);
+    retired_ = true;
+    dropped.swap(spareStarts_);
+}
+
+namespace {
+
+constexpr std::size_t kIndexBytes = sizeof(std::uint64_t);
+
+}  // namespace
+
+BlockWriter::~BlockWriter() {
+    if (!current_.chunk) return;
+    settleChunk();
+    current_.chunk->retire();
+}
+
+// The index rows of a chunk were counted ahead for, and not written, are given back.
+void BlockWriter::settleChunk() {
+    current_.chunk->settle(current_.chunk->charged() - (chargedRows_ - chunkRows_) * kIndexBytes);
+}
+
+// The index of the rows to come in this chunk, counted ahead: from the size of the rows so far,
+// so the count is right for most chunks, and again when a chunk holds more rows than foreseen.
+bool BlockWriter::chargeRows() {
+    const std::size_t rowBytes = rowsWritten_ ? std::max<std::size_t>(bytesWritten_ / rowsWritten_, 1) : 64;
+    const std::size_t more = std::max<std::size_t>((current_.chunk->capacity() - used_) / rowBytes + 1, 16);
+    if (!current_.chunk->charge(more * kIndexBytes, limit_)) return false;
+    chargedRows_ += more;
+    return true;
+}
+
+bool BlockWriter::startChunk(std::size_t atLeast) {
+    // Chunks grow to blockBytes: a short result keeps little, a long one allocates rarely.
+    const std::size_t size = std::max(std::min(blockBytes_, nextBytes_), atLeast);
+    // A writer's first chunk also counts the store's last index page, which its rows may only fill in part.
+    const std::size_t extra = rowsWritten_ == 0 && !current_.chunk ? RowStore::kPageBytes : 0;
+    std::shared_ptr<RowChunk> chunk = RowChunk::make(size, extra, limit_);
+    if (!chunk) {
+        limitReached_ = true;
+        return false;
+    }
+    nextBytes_ = std::min(blockBytes_, nextBytes_ * 2);
+    if (current_.chunk) {
+        settleChunk();
+        current_.chunk->retire();
+    }
+    if (!current_.rowStarts.empty()) full_.push_back(std::move(current_));
+    current_ = PackedBlock{};
+    current_.chunk = std::move(chunk);
+    bytesWritten_ += used_;
+    used_ = 0;
+    chunkRows_ = chargedRows_ = 0;
+    return true;
+}
+
+bool BlockWriter::writeRow(const CellRef* cells, std::size_t count) {
+    if (limitReached_) return false;
     std::size_t need = 0;
     for (std::size_t i = 0; i < count; ++i)
         need += cells[i].null ? 1 : varintSize(cells[i].length + 1) + cells[i].length;
-    // Offsets within a block are 32-bit.
+    // Offsets within a chunk are 32-bit.
     if (need > 0xFFFFFFFFu) throw std::length_error("row too large");
-    if (!current_.bytes || current_.size + need > current_.capacity) startBlock(need);
-    char* p = current_.bytes.get() + current_.size;
-    current_.rowStarts.push_back(static_cast<std::uint32_t>(current_.size));
+    if ((!current_.chunk || used_ + need > current_.chunk->capacity()) && !startChunk(need)) return false;
+    if (chunkRows_ == chargedRows_ && !chargeRows()) {
+        limitReached_ = true;
+        return false;
+    }
+    char* p = current_.chunk->data() + used_;
+    current_.rowStarts.push_back(static_cast<std::uint32_t>(used_));
     for (std::size_t i = 0; i < count; ++i) {
         if (cells[i].null) {
             *p++ = 0;
@@ -62,7 +163,10 @@ void BlockWriter::writeRow(const CellRef* cells, std::size_t count) {
         if (cells[i].length) std::memcpy(p, cells[i].data, cells[i].length);
         p += cells[i].length;
     }
-    current_.size += need;
+    used_ += need;
+    ++chunkRows_;
+    ++rowsWritten_;
+    return true;
 }
 
 std::vector<PackedBlock> BlockWriter::takeFull() {
@@ -71,45 +175,59 @@ std::vector<PackedBlock> BlockWriter::takeFull() {
     return out;
 }
 
+void BlockWriter::takeFull(std::vector<PackedBlock>& into) {
+    for (PackedBlock& b : full_) into.push_back(std::move(b));
+    full_.clear();
+}
+
 PackedBlock BlockWriter::takeCurrent() {
-    PackedBlock out = std::move(current_);
-    current_ = PackedBlock{};
-    if (out.bytes && out.size < out.capacity / 2) {
-        // A block sent early (a slow server) would otherwise keep its whole capacity.
-        std::unique_ptr<char[]> exact(new char[std::max<std::size_t>(out.size, 1)]);
-        std::memcpy(exact.get(), out.bytes.get(), out.size);
-        out.bytes = std::move(exact);
-        out.capacity = out.size;
+    PackedBlock out;
+    out.chunk = current_.chunk;
+    out.rowStarts.swap(current_.rowStarts);
+    out.mark = current_.mark;
+    if (current_.chunk) {
+        current_.chunk->takeStarts(current_.rowStarts);
+        // The first pieces of a chunk find none given back yet.
+        if (current_.rowStarts.capacity() < out.rowStarts.size()) current_.rowStarts.reserve(out.rowStarts.size());
     }
     return out;
 }
 
 void RowStore::clear() {
     chunks_.clear();
-    rows_.clear();
-    rows_.shrink_to_fit();
+    pages_.clear();
+    pages_.shrink_to_fit();
+    count_ = 0;
     bytesHeld_ = 0;
     mark_ = {};
 }
 
 void RowStore::append(PackedBlock&& block) {
-    if (block.rowStarts.empty()) return;
-    if (rows_.empty()) mark_ = block.mark;
-    const std::uint64_t chunk = chunks_.size();
-    for (std::uint32_t start : block.rowStarts) rows_.push_back(chunk << 32 | start);
-    bytesHeld_ += block.capacity;
-    chunks_.push_back({std::move(block.bytes), block.size});
+    if (block.rowStarts.empty() || !block.chunk) return;
+    if (count_ == 0) mark_ = block.mark;
+    // The next piece of the chunk the last block came in keeps that chunk's number.
+    if (chunks_.empty() || chunks_.back() != block.chunk) {
+        bytesHeld_ += block.chunk->capacity();
+        chunks_.push_back(std::move(block.chunk));
+    }
+    const std::uint64_t chunk = chunks_.size() - 1;
+    for (std::uint32_t start : block.rowStarts) {
+        const std::size_t at = count_ % kPageRows;
+        // A page kept by truncate is written over.
+        if (at == 0 && count_ / kPageRows == pages_.size()) pages_.emplace_back(new std::uint64_t[kPageRows]);
+        pages_[count_ / kPageRows][at] = chunk << 32 | start;
+        ++count_;
+    }
+    chunks_.back()->giveBackStarts(std::move(block.rowStarts));
 }
 
-void RowStore::truncate(std::size_t count) {
-    if (count < rows_.size()) rows_.resize(count);
-}
+void RowStore::truncate(std::size_t count) { count_ = std::min(count_, count); }
 
 bool RowStore::cell(std::size_t row, std::size_t column, std::string_view& bytes) const {
     bytes = {};
-    if (row >= rows_.size()) return false;
-    const std::uint64_t at = rows_[row];
-    const char* p = chunks_[at >> 32].bytes.get() + (at & 0xFFFFFFFFu);
+    if (row >= count_) return false;
+    const std::uint64_t at = pages_[row / kPageRows][row % kPageRows];
+    const char* p = chunks_[at >> 32]->data() + (at & 0xFFFFFFFFu);
     std::uint64_t length = 0;
     for (std::size_t c = 0;; ++c) {
         p = getVarint(p, length);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -20,10 +21,43 @@ struct WriteMark {
     bool known() const { return session != 0; }
 };
 
+// Packed rows' memory. It is counted in the program's MemoryBudget from allocation to release,
+// together with the store's index for its rows (8 bytes a row), which the writer charges to it as
+// rows come: the index grows on the GUI thread, later than the rows are read.
+class RowChunk {
+public:
+    // Null when capacity and extra would take the budget past limit.
+    static std::shared_ptr<RowChunk> make(std::size_t capacity, std::size_t extra, std::size_t limit);
+    ~RowChunk();
+    RowChunk(const RowChunk&) = delete;
+    RowChunk& operator=(const RowChunk&) = delete;
+    char* data() const { return bytes_.get(); }
+    std::size_t capacity() const { return capacity_; }
+    // Bytes counted for it, its own and its rows' index; only the writer changes them.
+    std::size_t charged() const { return charged_; }
+    bool charge(std::size_t bytes, std::size_t limit);
+    void settle(std::size_t bytes);
+
+    // The row starts of a piece the store has copied go back to the writer for its next piece, so
+    // a hand-over allocates nothing; once the writer has moved on to another chunk they are freed.
+    void giveBackStarts(std::vector<std::uint32_t>&& starts);
+    void takeStarts(std::vector<std::uint32_t>& into);
+    void retire();
+
+private:
+    RowChunk(std::size_t capacity, std::size_t charged);
+    std::unique_ptr<char[]> bytes_;
+    std::size_t capacity_;
+    std::size_t charged_;
+    std::mutex startsMutex_;
+    std::vector<std::uint32_t> spareStarts_;
+    bool retired_ = false;
+};
+
+// Rows of one chunk handed over at a time. A chunk goes in pieces while the worker still fills it:
+// the worker writes only past the rows handed over, so the GUI reads the ones it has without a copy.
 struct PackedBlock {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
+    std::shared_ptr<RowChunk> chunk;
     std::vector<std::uint32_t> rowStarts;
     WriteMark mark;  // on a retrieval's first block
 };
@@ -35,46 +69,68 @@ struct CellRef {
     bool null = true;
 };
 
-// Packs rows into blocks of about blockBytes for the store to adopt as they are.
+// Packs rows into chunks of about blockBytes (smaller at first, so a short result holds little) for
+// the store to adopt as they are. limit bounds the program's budget: a row whose chunk or index
+// would take it past the limit is not written.
 class BlockWriter {
 public:
-    explicit BlockWriter(std::size_t blockBytes = 256 * 1024) : blockBytes_(blockBytes) {}
-    void writeRow(const CellRef* cells, std::size_t count);
+    explicit BlockWriter(std::size_t blockBytes = 256 * 1024, std::size_t limit = static_cast<std::size_t>(-1))
+        : blockBytes_(blockBytes), limit_(limit) {}
+    ~BlockWriter();
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+    // False, the row not written, when it would pass the limit.
+    bool writeRow(const CellRef* cells, std::size_t count);
+    bool limitReached() const { return limitReached_; }
+    // Rows written and not yet taken.
     std::size_t rows() const { return current_.rowStarts.size(); }
-    std::size_t bytes() const { return current_.size; }
-    // Blocks that filled up, oldest first.
+    // Pieces of chunks that filled up, oldest first.
     std::vector<PackedBlock> takeFull();
-    // The block being filled, trimmed to its size when it is mostly empty.
+    void takeFull(std::vector<PackedBlock>& into);
+    // The rows written since the last take, the chunk shared: the next rows go on into it.
     PackedBlock takeCurrent();
 
 private:
-    void startBlock(std::size_t atLeast);
+    bool startChunk(std::size_t atLeast);
+    bool chargeRows();
+    void settleChunk();
 
     std::size_t blockBytes_;
+    std::size_t limit_;
+    std::size_t nextBytes_ = 16 * 1024;
+    std::size_t used_ = 0;          // bytes of the current chunk written
+    std::size_t chunkRows_ = 0;     // rows in the current chunk
+    std::size_t chargedRows_ = 0;   // rows of the current chunk whose index is counted
+    std::size_t bytesWritten_ = 0;  // before the current chunk, for the size of a row
+    std::size_t rowsWritten_ = 0;
+    bool limitReached_ = false;
     PackedBlock current_;
     std::vector<PackedBlock> full_;
 };
 
+// The retrieved rows. The index is paged: it grows without copying itself, at a flat cost per row,
+// and holds at most one page more than its rows need.
 class RowStore {
 public:
+    static constexpr std::size_t kPageRows = 8192;
+    static constexpr std::size_t kPageBytes = kPageRows * sizeof(std::uint64_t);
+
     void clear();
-    std::size_t rowCount() const { return rows_.size(); }
+    std::size_t rowCount() const { return count_; }
     void append(PackedBlock&& block);
     // Forgets rows from count on (their bytes stay until clear()).
     void truncate(std::size_t count);
     // False for NULL; bytes stay valid until clear().
     bool cell(std::size_t row, std::size_t column, std::string_view& bytes) const;
-    std::size_t bytesHeld() const { return bytesHeld_; }
+    // The chunks' bytes and the index's.
+    std::size_t bytesHeld() const { return bytesHeld_ + pages_.size() * kPageBytes; }
     // The mark of the retrieval that brought the first rows; none unless every row came after it.
     const WriteMark& mark() const { return mark_; }
 
 private:
-    struct Chunk {
-        std::unique_ptr<char[]> bytes;
-        std::size_t size = 0;
-    };
-    std::vector<Chunk> chunks_;
-    std::vector<std::uint64_t> rows_;  // chunk << 32 | offset
+    std::vector<std::shared_ptr<RowChunk>> chunks_;
+    std::vector<std::unique_ptr<std::uint64_t[]>> pages_;  // chunk << 32 | offset, kPageRows a page
+    std::size_t count_ = 0;
     std::size_t bytesHeld_ = 0;
     WriteMark mark_;
 };

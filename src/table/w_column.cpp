@@ -145,6 +145,11 @@ void WColumn::stopIfAsked() {
 
 void WColumn::retrieveend() {
     cancelWatch_.stop();
+    // Stopped at the memory limit: reported as a cancel at that row.
+    if (dw_1->stoppedAtMemoryLimit()) {
+        state_.gb_stat = true;
+        state_.w_utama->SetMicroHelp(QStringLiteral("Retrieval Canceled at row : ") + QString::number(brs));
+    }
     runtime::MenuItem* m_retrieve = state_.m_utama->m_table.m_retrieve;
     m_retrieve->setToolbaritemname(QStringLiteral("Retrieve5!"));
     m_retrieve->setToolbaritemtext(QStringLiteral("Retrieve Rows"));

@@ -1,6 +1,7 @@
 // Row and item states of the edit overlay, and what a save leaves behind.
 #include <gtest/gtest.h>
 
+#include "grid/memory_budget.h"
 #include "grid/row_buffer.h"
 
 namespace {
@@ -97,6 +98,71 @@ TEST(RowStore, HoldsValuesOfAnySizeAcrossBlocks) {
     EXPECT_FALSE(store.cell(7, 2, v));
     store.truncate(10);
     EXPECT_EQ(store.rowCount(), 10u);
+}
+
+// A chunk handed over in pieces while the writer fills it on: every row keeps its bytes, the store
+// counts each chunk once, and nothing stays counted in the budget once store and writer are gone.
+TEST(RowStore, KeepsEveryRowOfChunksHandedOverInPieces) {
+    struct Case {
+        const char* name;
+        std::size_t blockBytes;
+        int rows;
+        int takeEvery;  // rows between hand-overs of the rows written so far; 0: at the end only
+        std::size_t limit;
+    };
+    const std::size_t none = static_cast<std::size_t>(-1);
+    const Case cases[] = {
+        {"whole chunks", 4096, 20000, 0, none},
+        {"a piece per row", 4096, 3000, 1, none},
+        {"pieces of a row array", 256 * 1024, 50000, 1000, none},
+        {"pieces crossing chunks", 1000, 20000, 37, none},
+        {"past the index's first page", 256 * 1024, 3 * 8192 + 5, 500, none},
+        {"stopped at a limit", 16 * 1024, 100000, 1000, 512 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = grid::MemoryBudget::program().held();
+        int written = 0;
+        {
+            grid::RowStore store;
+            {
+                grid::BlockWriter writer(c.blockBytes, c.limit == none ? none : before + c.limit);
+                auto handOver = [&] {
+                    for (grid::PackedBlock& b : writer.takeFull()) store.append(std::move(b));
+                    if (writer.rows() > 0) store.append(writer.takeCurrent());
+                };
+                for (int i = 0; i < c.rows; ++i) {
+                    const std::string id = std::to_string(i), label(static_cast<std::size_t>(i % 90), 'a' + i % 26);
+                    const grid::CellRef row[] = {{id.data(), id.size(), false}, {label.data(), label.size(), false}, {}};
+                    if (!writer.writeRow(row, 3)) break;
+                    ++written;
+                    if (c.takeEvery && written % c.takeEvery == 0) handOver();
+                }
+                handOver();
+                EXPECT_EQ(writer.limitReached(), c.limit != none);
+            }
+            ASSERT_EQ(store.rowCount(), static_cast<std::size_t>(written));
+            if (c.limit == none) {
+                EXPECT_EQ(written, c.rows);
+            }
+            for (int i = 0; i < written; ++i) {
+                std::string_view id, label;
+                ASSERT_TRUE(store.cell(static_cast<std::size_t>(i), 0, id)) << i;
+                ASSERT_TRUE(store.cell(static_cast<std::size_t>(i), 1, label)) << i;
+                ASSERT_EQ(id, std::to_string(i));
+                ASSERT_EQ(label, std::string(static_cast<std::size_t>(i % 90), 'a' + i % 26)) << "at row " << i;
+                ASSERT_FALSE(store.cell(static_cast<std::size_t>(i), 2, id));
+            }
+            // Held: the chunks and the index, no more than the budget counts for them.
+            EXPECT_GT(store.bytesHeld(), 0u);
+            EXPECT_LE(store.bytesHeld(), grid::MemoryBudget::program().held() - before);
+            if (c.limit != none) {
+                EXPECT_LE(grid::MemoryBudget::program().held() - before, c.limit);
+                EXPECT_GT(store.bytesHeld(), c.limit / 2);
+            }
+        }
+        EXPECT_EQ(grid::MemoryBudget::program().held(), before);
+    }
 }
 
 }  // namespace

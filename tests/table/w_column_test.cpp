@@ -11,6 +11,7 @@
 #include "grid/data_grid.h"
 #include "runtime/list_box.h"
 #include "runtime/menu_binder.h"
+#include "memory_limit_env.h"
 #include "sheet_fixture.h"
 #include "table/w_column.h"
 #include "table/w_table.h"
@@ -490,6 +491,82 @@ TEST_P(CancelledExit, LeavesOpenRetrieveAndSaveWorking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, CancelledExit, ::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// A sheet whose retrieval would pass the memory limit stops, reports it as a cancel at that row,
+// says why once, and goes on working: a save, and a retrieval once the limit allows every row.
+class SheetAtTheMemoryLimit : public ::testing::TestWithParam<DataSourceCase> {
+protected:
+    void TearDown() override {
+        if (!made_.isEmpty()) runsOn(GetParam(), "DROP TABLE " + made_);
+    }
+    void make(const QString& name, int rows) {
+        made_ = name;
+        const QString label = std::string_view(GetParam().label) == "MariaDB"
+                                  ? "INSERT INTO " + name + " SELECT seq, CONCAT('row ', seq) FROM seq_1_to_" + QString::number(rows)
+                                  : tableOf(name, rows).last();
+        for (const QString& sql : {tableOf(name, rows)[0], tableOf(name, rows)[1], label}) {
+            std::string error;
+            ASSERT_TRUE(runsOn(GetParam(), sql, &error)) << sql.toStdString() << ": " << error;
+        }
+    }
+    QString made_;
+};
+
+TEST_P(SheetAtTheMemoryLimit, StopsReportsTheRowAsACancelAndWorksAfter) {
+    const QString name = t("limited");
+    constexpr int kRows = 100000;  // about 2.5 MB held
+    make(name, kRows);
+    SheetFixture f(GetParam());
+    WColumn* sheet = nullptr;
+    long kept = 0;
+    {
+        const MemoryLimitMb limit(1);
+        f.dialogs().answerMessageBoxes({1});
+        sheet = f.open(name);
+        ASSERT_NE(sheet, nullptr);
+        kept = sheet->dw_1->RowCount();
+        ASSERT_GT(kept, 0);
+        ASSERT_LT(kept, kRows);
+        EXPECT_EQ(sheet->il_nrow, kept);
+        EXPECT_EQ(f.frame().microHelp(), "Retrieval Canceled at row : " + QString::number(kept));
+        ASSERT_EQ(f.dialogs().messageBoxes().size(), 1u);
+        EXPECT_EQ(f.dialogs().messageBoxes().front().text, MemoryLimitMb::stopText(kept, 1));
+        for (long row = 1; row <= kept; ++row)
+            ASSERT_EQ(sheet->dw_1->GetItemString(row, 1), QString::number(row)) << "at row " << row;
+        EXPECT_EQ(f.menu().m_table.m_retrieve->toolbaritemname(), "Retrieve5!");
+        EXPECT_EQ(f.menu().m_table.m_retrieve->toolbaritemtext(), "Retrieve Rows");
+        // As after a cancel, the report survives the one refresh after it.
+        sheet->TriggerEvent("activate");
+        EXPECT_EQ(f.frame().microHelp(), "Number of rows : " + QString::number(kept));
+
+        f.dialogs().clear();
+        ASSERT_TRUE(sheet->dw_1->acceptUserText(kept, 2, "saved past the limit"));
+        EXPECT_TRUE(sheet->ib_modified);
+        f.menu().m_table.m_save->Clicked();
+        ASSERT_EQ(f.dialogs().messageBoxes().size(), 1u);
+        EXPECT_EQ(f.dialogs().messageBoxes().front().text, "Record Saved !");
+        EXPECT_EQ(f.query("SELECT label FROM " + name + " WHERE id = " + QString::number(kept)), QStringList{"saved past the limit"});
+    }
+    f.dialogs().clear();
+    f.menu().m_table.m_retrieve->Clicked();
+    SheetFixture::settle(sheet);
+    EXPECT_TRUE(f.dialogs().shown().empty());
+    EXPECT_FALSE(sheet->dw_1->stoppedAtMemoryLimit());
+    EXPECT_EQ(sheet->dw_1->RowCount(), kRows);
+    EXPECT_EQ(f.frame().microHelp(), "Number of rows : " + QString::number(kRows));
+    // A server may return the row it rewrote last: found by its key.
+    QStringList saved;
+    for (long row = 1; row <= kRows; ++row)
+        if (sheet->dw_1->GetItemString(row, 1) == QString::number(kept)) saved << sheet->dw_1->GetItemString(row, 2);
+    EXPECT_EQ(saved, QStringList{"saved past the limit"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SheetAtTheMemoryLimit, ::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
