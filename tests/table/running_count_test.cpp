@@ -140,10 +140,13 @@ TEST_P(RunningCount, ACancelledRetrievalLeavesItsReportOnScreen) {
     });
     f.menu().m_table.m_retrieve->Clicked();
     SheetFixture::settle(sheet);
-    const QString report = "Retrieval Canceled at row : 1001";
+    // Taken at the next row, or by the sheet's watch when that row is slow to come (a slow build
+    // between PostgreSQL's blocks of 1000): either way at the row the report names.
+    const long kept = sheet->dw_1->RowCount();
+    EXPECT_TRUE(kept == 1000 || kept == 1001) << kept;
+    const QString report = "Retrieval Canceled at row : " + QString::number(kept);
     EXPECT_EQ(f.frame().microHelp(), report);
-    EXPECT_EQ(sheet->dw_1->RowCount(), 1001);
-    EXPECT_EQ(sheet->dw_1->view()->model()->rowCount(), 1001);
+    EXPECT_EQ(sheet->dw_1->view()->model()->rowCount(), kept);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !log.painted.isEmpty() && log.painted.back() == report; }, 5000))
         << (log.painted.isEmpty() ? std::string("no paint") : log.painted.back().toStdString());
 }
