@@ -88,7 +88,7 @@ DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent)
     growLater_.setSingleShot(true);
     growLater_.setTimerType(Qt::PreciseTimer);
     connect(&growLater_, &QTimer::timeout, this, &DataGrid::growShown);
-    contextMenu_ = new GridContextMenu(*this);
+    contextMenu_ = new GridContextMenu(*this, *this);
 }
 
 DataGrid::~DataGrid() {

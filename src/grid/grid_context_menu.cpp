@@ -5,34 +5,19 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
-#include "grid/data_grid.h"
-
 namespace grid {
-
-namespace {
-
-bool canExport(const DataGrid& grid) { return grid.definition() && !grid.isRetrieving(); }
-
-}  // namespace
-
-const std::vector<GridCommand>& gridCommands() {
-    static const std::vector<GridCommand> commands = {
-        {"grid_export_csv", "Export to CSV...", "", "Writes the rows shown (or the selected rows) to a CSV file",
-         [](DataGrid& g) { g.ExportCsv(); }, canExport},
-    };
-    return commands;
-}
 
 const std::vector<QKeySequence>& gridMenuKeys() {
     static const std::vector<QKeySequence> keys = {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)};
     return keys;
 }
 
-GridContextMenu::GridContextMenu(DataGrid& grid) : QObject(&grid), grid_(grid), menu_(std::make_unique<QMenu>(&grid)) {
+GridContextMenu::GridContextMenu(DataGrid& grid, QWidget& owner)
+    : QObject(&owner), grid_(grid), menu_(std::make_unique<QMenu>(&owner)) {
     menu_->setObjectName(QStringLiteral("grid_context_menu"));
     for (const GridCommand& command : gridCommands()) {
         if (command.separatorBefore) menu_->addSeparator();
-        auto* a = new QAction(QString::fromUtf8(command.caption), &grid);
+        auto* a = new QAction(QString::fromUtf8(command.caption), &owner);
         a->setObjectName(QString::fromLatin1(command.name));
         if (*command.shortcut) {
             a->setShortcut(QKeySequence(QString::fromLatin1(command.shortcut), QKeySequence::PortableText));
@@ -42,16 +27,16 @@ GridContextMenu::GridContextMenu(DataGrid& grid) : QObject(&grid), grid_(grid), 
         connect(a, &QAction::triggered, this, [this, &command] {
             if (!command.enabled || command.enabled(grid_)) command.run(grid_);
         });
-        grid.addAction(a);
+        owner.addAction(a);
         menu_->addAction(a);
         actions_.push_back(a);
     }
-    auto* open = new QAction(&grid);
+    auto* open = new QAction(&owner);
     open->setObjectName(QStringLiteral("grid_open_menu"));
     open->setShortcuts(QList<QKeySequence>(gridMenuKeys().begin(), gridMenuKeys().end()));
     open->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(open, &QAction::triggered, this, &GridContextMenu::popupAtCurrent);
-    grid.addAction(open);
+    owner.addAction(open);
     // Shortcuts of commands a closed menu showed disabled work again; each checks its state itself.
     connect(menu_.get(), &QMenu::aboutToHide, this, [this] {
         for (QAction* a : actions_) a->setEnabled(true);
@@ -61,6 +46,7 @@ GridContextMenu::GridContextMenu(DataGrid& grid) : QObject(&grid), grid_(grid), 
 GridContextMenu::~GridContextMenu() = default;
 
 void GridContextMenu::attach(QAbstractItemView* view) {
+    view_ = view;
     view->setContextMenuPolicy(Qt::DefaultContextMenu);
     // The right mouse button reaches the viewport, the keyboard's request the view.
     view->installEventFilter(this);
@@ -90,7 +76,7 @@ void GridContextMenu::popup(const QPoint& global) {
 }
 
 void GridContextMenu::popupAtCurrent() {
-    QAbstractItemView* view = grid_.view();
+    QAbstractItemView* view = view_;
     if (!view) return;
     QPoint at(4, 4);
     const QRect cell = view->visualRect(view->currentIndex());

@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -11,6 +12,7 @@
 class QAbstractItemView;
 class QAction;
 class QMenu;
+class QWidget;
 
 namespace grid {
 
@@ -28,7 +30,8 @@ struct GridCommand {
     bool separatorBefore = false;
 };
 
-// Every command of the menu; a new one is one entry here and the DataGrid call it runs.
+// Every command of the menu, kept beside the grid's calls they run (data_grid_commands.cpp); a new
+// one is one entry there.
 const std::vector<GridCommand>& gridCommands();
 // What opens the menu from the keyboard, besides the right mouse button.
 const std::vector<QKeySequence>& gridMenuKeys();
@@ -38,7 +41,8 @@ const std::vector<QKeySequence>& gridMenuKeys();
 class GridContextMenu : public QObject {
     Q_OBJECT
 public:
-    explicit GridContextMenu(DataGrid& grid);
+    // owner is the grid's widget: it holds the actions, so their shortcuts work in the whole grid.
+    GridContextMenu(DataGrid& grid, QWidget& owner);
     ~GridContextMenu() override;
 
     // Shows the menu for a new view of the grid.
@@ -58,6 +62,7 @@ private:
     void refresh();
 
     DataGrid& grid_;
+    QPointer<QAbstractItemView> view_;
     std::unique_ptr<QMenu> menu_;
     std::vector<QAction*> actions_;
 };

@@ -132,8 +132,11 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// psql writes NULL so when asked, which keeps it apart from the empty string it writes as an empty field.
+const char kPsqlNull[] = "<NULL>";
+
 // What the database's own client writes for a query, as CSV with a header.
-QByteArray clientCsv(Dbms dbms, const QString& select) {
+QByteArray clientCsv(Dbms dbms, const QString& select, bool markNull = false) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (dbms == Dbms::SQLite) {
@@ -143,15 +146,29 @@ QByteArray clientCsv(Dbms dbms, const QString& select) {
         env.insert(QStringLiteral("PGPASSWORD"), env.value(QStringLiteral("MARVOLENT_PG_PASSWORD")));
         env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral("psql"),
-                {QStringLiteral("--csv"), QStringLiteral("-X"), QStringLiteral("-h"), env.value(QStringLiteral("MARVOLENT_PG_HOST")),
-                 QStringLiteral("-p"), env.value(QStringLiteral("MARVOLENT_PG_PORT")), QStringLiteral("-U"),
-                 env.value(QStringLiteral("MARVOLENT_PG_USER")), QStringLiteral("-d"),
-                 env.value(QStringLiteral("MARVOLENT_PG_DATABASE")), QStringLiteral("-c"), select});
+        QStringList arguments{QStringLiteral("--csv"), QStringLiteral("-X"), QStringLiteral("-h"), env.value(QStringLiteral("MARVOLENT_PG_HOST")),
+                              QStringLiteral("-p"), env.value(QStringLiteral("MARVOLENT_PG_PORT")), QStringLiteral("-U"),
+                              env.value(QStringLiteral("MARVOLENT_PG_USER")), QStringLiteral("-d"),
+                              env.value(QStringLiteral("MARVOLENT_PG_DATABASE")), QStringLiteral("-c"), select};
+        if (markNull) arguments << QStringLiteral("-P") << QStringLiteral("null=") + QLatin1String(kPsqlNull);
+        p.start(QStringLiteral("psql"), arguments);
     }
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         ADD_FAILURE() << "client failed: " << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
+}
+
+// The client's CSV of a query as records that tell NULL from the empty string.
+std::vector<Record> clientRecords(Dbms dbms, const QString& select, QString& error) {
+    std::vector<Record> records = parseCsv(clientCsv(dbms, select, true), error);
+    if (dbms == Dbms::PostgreSQL) {
+        for (Record& r : records)
+            for (auto& f : r) {
+                if (!f) f = std::string();
+                else if (*f == kPsqlNull) f.reset();
+            }
+    }
+    return records;
 }
 
 class CsvExport : public GridTest {
@@ -221,9 +238,9 @@ protected:
     QString path;
 };
 
-// The database's client wrote the same table: each field the same, but for what the clients
-// write differently. sqlite3 writes a blob's raw bytes, so it is asked for the hex form; psql
-// writes the empty string as an empty field, as it writes NULL.
+// The database's client wrote the same table: each field the same, NULL and the empty string
+// apart. sqlite3 writes a blob's raw bytes, so it is asked for the hex form; psql writes the empty
+// string as an empty field, as it writes NULL, so it is asked to write NULL as a mark.
 class CsvExportAgainstClient : public CsvExport {};
 
 TEST_P(CsvExportAgainstClient, WritesWhatTheDatabasesOwnClientWrites) {
@@ -243,20 +260,14 @@ TEST_P(CsvExportAgainstClient, WritesWhatTheDatabasesOwnClientWrites) {
         source().dbms == Dbms::SQLite
             ? QStringLiteral("SELECT id, t, n, i, d, ts, CASE WHEN b IS NULL THEN NULL ELSE '\\x' || lower(hex(b)) END AS b, f FROM %1 ORDER BY id")
             : QStringLiteral("SELECT id, t, n, i, d, ts, b, f FROM %1 ORDER BY id");
-    const QByteArray theirs = clientCsv(source().dbms, client.arg(table));
     const QByteArray ours = readAll(path);
     ASSERT_FALSE(ours.startsWith("\xef\xbb\xbf")) << "no byte order mark";
     QString ourError, theirError;
     std::vector<Record> mine = parseCsv(ours, ourError);
-    std::vector<Record> expected = parseCsv(theirs, theirError);
+    std::vector<Record> expected = clientRecords(source().dbms, client.arg(table), theirError);
     ASSERT_TRUE(ourError.isEmpty()) << ourError.toStdString();
     ASSERT_TRUE(theirError.isEmpty()) << theirError.toStdString();
-    if (source().dbms == Dbms::PostgreSQL) {
-        for (Record& r : mine)
-            for (auto& f : r)
-                if (f && f->empty()) f.reset();
-    }
-    EXPECT_EQ(describe(mine), describe(expected)) << "ours:\n" << ours.toStdString() << "\ntheirs:\n" << theirs.toStdString();
+    EXPECT_EQ(describe(mine), describe(expected)) << "ours:\n" << ours.toStdString();
     // The empty string and NULL stay apart in our file: row 2 holds '', row 10 NULL.
     ASSERT_EQ(parseCsv(ours, ourError).size(), 11u);
     EXPECT_EQ(parseCsv(ours, ourError)[2][1], std::optional<std::string>(""));
@@ -269,6 +280,35 @@ TEST_P(CsvExportAgainstClient, WritesWhatTheDatabasesOwnClientWrites) {
         ASSERT_EQ(exportTo(path), 1);
         EXPECT_EQ(readAll(path).toStdString(), clientCsv(source().dbms, noEmpty).toStdString());
     }
+}
+
+// Edits saved and read back by the client: the export before the save and the client's CSV after
+// it hold the same fields, so what the file says is what the database keeps.
+TEST_P(CsvExportAgainstClient, TheRowsExportedBeforeASaveAreTheRowsTheClientReadsAfterIt) {
+    createTable(table, QStringLiteral("id INTEGER PRIMARY KEY, t VARCHAR(40), i INTEGER"),
+                {QStringLiteral("INSERT INTO %1 VALUES (1, 'one', 1)").arg(table), QStringLiteral("INSERT INTO %1 VALUES (2, 'two', NULL)").arg(table),
+                 QStringLiteral("INSERT INTO %1 VALUES (3, NULL, 3)").arg(table), QStringLiteral("INSERT INTO %1 VALUES (4, 'four', 4)").arg(table)});
+    const QString select = QStringLiteral("SELECT id, t, i FROM %1 ORDER BY id").arg(table);
+    define(select);
+    ASSERT_EQ(grid->Retrieve(), 4);
+    ASSERT_EQ(grid->SetItem(1, 2, QString()), 1);                                  // the empty string
+    ASSERT_EQ(grid->SetItem(2, 2, std::nullopt), 1);                               // NULL
+    ASSERT_EQ(grid->SetItem(3, 2, QStringLiteral("a \"q\",\nb\r\nc")), 1);  // quotes, a comma, line breaks
+    ASSERT_EQ(grid->SetItem(2, 3, QStringLiteral("22")), 1);
+    ASSERT_EQ(grid->DeleteRow(4), 1);
+    const long row = grid->InsertRow(0);
+    ASSERT_EQ(grid->SetItem(row, 1, QStringLiteral("9")), 1);
+    ASSERT_EQ(grid->SetItem(row, 2, QStringLiteral("x,y")), 1);
+    ASSERT_EQ(exportTo(path), 1);
+    ASSERT_EQ(grid->Update(), 1) << grid->errorText().toStdString();
+    ASSERT_EQ(sqlca.Commit(), 0) << sqlca.SQLErrText.toStdString();
+
+    QString ourError, theirError;
+    const std::vector<Record> mine = exported(ourError);
+    const std::vector<Record> theirs = clientRecords(source().dbms, select, theirError);
+    ASSERT_TRUE(ourError.isEmpty() && theirError.isEmpty()) << ourError.toStdString() << theirError.toStdString();
+    EXPECT_EQ(describe(mine), describe(theirs));
+    EXPECT_EQ(describe(mine), QStringLiteral("[id] [t] [i]\n[1] [] [1]\n[2] NULL [22]\n[3] [a \"q\",\nb\r\nc] [3]\n[9] [x,y] NULL"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, CsvExportAgainstClient, ::testing::Values(sqlite(), postgres()),
