@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "grid/grid_context_menu.h"
@@ -107,6 +108,44 @@ TEST_P(ContextMenu, DisablesACommandThatCannotRunAndItsShortcutStaysSafe) {
     open(kGrid);
     grid->contextMenu().menu();
     EXPECT_TRUE(exportCsv->isEnabled());
+}
+
+// Opened from a field being typed into, the menu's export takes the typed text, as leaving the field would.
+TEST_P(ContextMenu, ExportFromAFieldBeingTypedIntoTakesWhatWasTyped) {
+    for (const QString* style : {&kGrid, &kForm}) {
+        SCOPED_TRACE(style == &kGrid ? "grid" : "form");
+        open(*style);
+        QLineEdit* field = nullptr;
+        if (style == &kGrid) {
+            const QModelIndex cell = grid->view()->model()->index(1, 1);
+            grid->view()->setCurrentIndex(cell);
+            grid->view()->edit(cell);
+            field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        } else {
+            QWidget* record = grid->view()->indexWidget(grid->view()->currentIndex());
+            ASSERT_TRUE(record);
+            field = record->findChild<QLineEdit*>(QStringLiteral("field_name"));
+            if (field) field->setFocus();
+        }
+        ASSERT_TRUE(field);
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("Zed"));
+        QTest::keyClick(field, Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* menu = openPopup();
+        ASSERT_NE(menu, nullptr);
+        QAction* exportCsv = grid->contextMenu().action(QStringLiteral("grid_export_csv"));
+        ASSERT_TRUE(menu->actions().contains(exportCsv));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("typed.csv"));
+        dialogs.answerSaveFile(path);
+        menu->close();
+        exportCsv->trigger();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << grid->errorText().toStdString();
+        EXPECT_EQ(file.readAll(), QByteArray("id,name\n1,Ann\n2,Zed\n"));
+        EXPECT_EQ(grid->GetItemString(2, 2), QStringLiteral("Zed"));
+        closePopup();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ContextMenu, ::testing::Values(sqlite()),
