@@ -9,6 +9,7 @@
 
 #include "grid/cell_text.h"
 #include "grid/form_view.h"
+#include "grid/grid_context_menu.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
 #include "grid/memory_budget.h"
@@ -88,6 +89,7 @@ DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent)
     growLater_.setSingleShot(true);
     growLater_.setTimerType(Qt::PreciseTimer);
     connect(&growLater_, &QTimer::timeout, this, &DataGrid::growShown);
+    contextMenu_ = new GridContextMenu(*this, *this);
 }
 
 DataGrid::~DataGrid() {
@@ -169,6 +171,7 @@ void DataGrid::buildView() {
         view_ = table;
     }
     view_->viewport()->installEventFilter(new ClickWatcher(view_, [this](long row) { viewClicked(row); }));
+    contextMenu_->attach(view_);
     stack_->addWidget(view_);
 }
 

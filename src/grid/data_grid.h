@@ -37,6 +37,7 @@ class Transaction;
 class GridModel;
 struct UpdateOutcome;
 class FormView;
+class GridContextMenu;
 class GridView;
 class PageLayout;
 
@@ -139,6 +140,16 @@ public:
     int Print(bool showCancel);
     const PrintSettings& printSettings() const { return printSettings_; }
 
+    // "Export to CSV...": the rows shown, in their order, or only the selected rows when whole rows
+    // are selected, to a file the user picks (see csv_export.h for the format). Rows to be deleted
+    // are left out. 1 when written, 0 when the user cancelled (no file is left), -1 on failure
+    // (the box said why; errorText() too).
+    int ExportCsv();
+    // The rows (from 1, in the order shown) whose every cell is selected in the view; empty when
+    // none are, or when the selection is just the current cell.
+    std::vector<long> selectedRows() const;
+    GridContextMenu& contextMenu() const { return *contextMenu_; }
+
     void Resize(int unitWidth, int unitHeight);
     int unitWidth() const;
     int unitHeight() const;
@@ -196,6 +207,8 @@ private:
     std::unique_ptr<runtime::ApplicationPrinter> ownPrinter_;
     PrintSettings printSettings_;
     bool printing_ = false;
+    bool exporting_ = false;
+    GridContextMenu* contextMenu_ = nullptr;
     Transaction* transaction_ = nullptr;
     std::vector<SortKey> sortKeys_;
     bool outcomeUnknown_ = false;
