@@ -68,6 +68,11 @@ private:
     void clicked(long row);
     void itemchanged();
 
+    // The width (layout units) the sheet needs to show every column of the grid.
+    int widthForColumns() const;
+    // Sizes a new sheet to its columns, never past the free part of the frame's client area.
+    void fitToColumns();
+
     // Runs a retrieval, then any close asked for while it ran.
     void retrieveNow();
 
