@@ -80,9 +80,14 @@ void WColumn::openStep() {
     // The sheet is titled after the table the picker looked up, and writes to that one alone.
     dw_1->Create(writableOnlyAs(syntax, state_.gs_sqltable), error2);
     dw_1->SetTransObject(state_.SQLCA);
+    // Said to the screen reader, not in a box: the grid refuses typing by itself.
+    if (readOnly() && dw_1->view())
+        dw_1->view()->setAccessibleDescription(QStringLiteral("Read-only"));
     fitToColumns();
     Timer(0.5);
 }
+
+bool WColumn::readOnly() const { return dw_1->definition() && !dw_1->definition()->updatable(); }
 
 int WColumn::widthForColumns() const {
     auto* table = qobject_cast<QTableView*>(dw_1->view());

@@ -24,6 +24,9 @@ public:
     explicit WColumn(AppState& state);
     ~WColumn() override;
 
+    // The grid writes to no table: the server cannot update it, or its rows cannot be told apart.
+    bool readOnly() const;
+
     void openStep() override;
     void activateStep() override;
     void resizeStep(int sizetype, int newWidth, int newHeight) override;
