@@ -100,7 +100,8 @@ int WColumn::widthForColumns() const {
 }
 
 void WColumn::fitToColumns() {
-    if (!isSheet() || !frame())
+    // A frame not shown yet has no laid-out client area to measure.
+    if (!isSheet() || !frame() || !frame()->isVisible())
         return;
     const QSize area = frame()->mdiArea()->viewport()->size();
     QPoint at = sheetFrame()->pos();
