@@ -267,7 +267,9 @@ void WColumn::ue_delete() {
     const long ll_row = dw_1->GetRow();
     if (ll_row < 1)
         return;
-    dw_1->DeleteRow(ll_row);
+    // A read-only grid refuses: nothing is then left to save.
+    if (dw_1->DeleteRow(ll_row) != 1)
+        return;
     ib_modified = true;
     state_.m_utama->m_table.m_save->setEnabled(true);
 }

@@ -89,6 +89,13 @@ TEST_P(ViewSheet, IsReadOnlyAtOpenOnlyWhereTheServerSaysSo) {
     if (GetParam().readOnly) {
         EXPECT_EQ(sheet->dw_1->GetItemString(1, 2), before);
         EXPECT_FALSE(sheet->ib_modified);
+        // Nor are rows added or taken away.
+        f.menu().m_edit.m_delete->Clicked();
+        f.menu().m_edit.m_insert->Clicked();
+        QApplication::processEvents();
+        EXPECT_EQ(sheet->dw_1->RowCount(), 2);
+        EXPECT_EQ(sheet->dw_1->DeletedCount(), 0);
+        EXPECT_FALSE(sheet->ib_modified);
         EXPECT_FALSE(f.menu().m_table.m_save->enabled());
         EXPECT_TRUE(sheet->Close());
         EXPECT_TRUE(f.dialogs().shown().empty()) << "nothing was left to save";
