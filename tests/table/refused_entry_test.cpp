@@ -52,12 +52,22 @@ QString shownText(WColumn* sheet, bool form, int column, const char* name) {
         return field ? field->text() : QStringLiteral("<no field>");
     }
     auto* view = qobject_cast<QTableView*>(sheet->dw_1->view());
-    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()); editor && view->isAncestorOf(editor))
+    const QModelIndex cell = view->model()->index(0, column - 1);
+    // Tab may have opened the next cell's editor: only this cell's own counts.
+    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editor && view->isAncestorOf(editor) && view->currentIndex() == cell)
         return editor->text();
-    return view->model()->index(0, column - 1).data(Qt::DisplayRole).toString();
+    return cell.data(Qt::DisplayRole).toString();
 }
 
-class RefusedEntry : public ::testing::TestWithParam<std::tuple<RefusedCase, StyleCase>> {
+struct LeaveCase {
+    const char* label;
+    Qt::Key key;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.label; }
+
+class RefusedEntry : public ::testing::TestWithParam<std::tuple<RefusedCase, StyleCase, LeaveCase>> {
 protected:
     void SetUp() override {
         name_ = "refused_" + uniqueSuffix();
@@ -71,7 +81,7 @@ protected:
 };
 
 TEST_P(RefusedEntry, GoesBackToTheLastValidValueAndTheCloseIsNotAskedAgain) {
-    const auto& [c, style] = GetParam();
+    const auto& [c, style, leave] = GetParam();
     SheetFixture f(postgresCase());
     WColumn* sheet = f.open(name_, style.form);
     ASSERT_NE(sheet, nullptr);
@@ -83,7 +93,7 @@ TEST_P(RefusedEntry, GoesBackToTheLastValidValueAndTheCloseIsNotAskedAgain) {
     field->selectAll();
     QTest::keyClicks(field, c.typed);
     f.dialogs().answerMessageBoxes({1});
-    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, leave.key);
     QApplication::processEvents();
     ASSERT_EQ(f.dialogs().messageBoxes().size(), 1u);
     EXPECT_EQ(f.dialogs().messageBoxes()[0].title, "Data Entry Error");
@@ -104,9 +114,11 @@ INSTANTIATE_TEST_SUITE_P(Values, RefusedEntry,
                                          RefusedCase{"DateText", "born", 2, "soon"},
                                          RefusedCase{"Timestamp", "at", 3, "yesterday noon"},
                                          RefusedCase{"Number", "amount", 4, "12,5x"}),
-                       ::testing::Values(StyleCase{"Grid", false}, StyleCase{"Form", true})),
+                       ::testing::Values(StyleCase{"Grid", false}, StyleCase{"Form", true}),
+                       ::testing::Values(LeaveCase{"ByReturn", Qt::Key_Return}, LeaveCase{"ByTab", Qt::Key_Tab})),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).label) + std::get<1>(info.param).label;
+        return std::string(std::get<0>(info.param).label) + std::get<1>(info.param).label +
+               std::get<2>(info.param).label;
     });
 
 }  // namespace
