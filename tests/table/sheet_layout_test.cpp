@@ -106,12 +106,23 @@ TEST(NewSheetSize, AWideSheetGrowsPastItsDesignedWidthToShowTheNumberColumn) {
     EXPECT_TRUE(lastColumnShown(sheet));
 }
 
-class Tile : public ::testing::TestWithParam<int> {};
+struct TileCase {
+    int sheets;
+    QSize frame;  // pixels; empty: the frame as it opens
+};
+
+void PrintTo(const TileCase& c, std::ostream* os) { *os << c.sheets << " sheets"; }
+
+class Tile : public ::testing::TestWithParam<TileCase> {};
 
 TEST_P(Tile, FitsEverySheetInsideTheFrameWithoutOverlap) {
     SheetFixture f;
+    if (!GetParam().frame.isEmpty()) {
+        f.frame().resize(GetParam().frame);
+        QApplication::processEvents();
+    }
     std::vector<WColumn*> opened;
-    for (int i = 0; i < GetParam(); ++i) {
+    for (int i = 0; i < GetParam().sheets; ++i) {
         // Wide enough that each sheet opens larger than its tile.
         WColumn* sheet = f.open(makeTable("tiled", 4));
         ASSERT_NE(sheet, nullptr);
@@ -123,7 +134,7 @@ TEST_P(Tile, FitsEverySheetInsideTheFrameWithoutOverlap) {
     QList<QRect> tiles;
     for (runtime::Window* sheet : f.frame().sheets())
         tiles << sheet->sheetFrame()->geometry();
-    ASSERT_EQ(tiles.size(), GetParam() + 1);  // and the picker
+    ASSERT_EQ(tiles.size(), GetParam().sheets + 1);  // and the picker
     for (qsizetype i = 0; i < tiles.size(); ++i) {
         EXPECT_TRUE(area.contains(tiles[i])) << "tile " << i << ": " << tiles[i].x() << "," << tiles[i].y() << " "
                                              << tiles[i].width() << "x" << tiles[i].height();
@@ -145,7 +156,14 @@ TEST_P(Tile, FitsEverySheetInsideTheFrameWithoutOverlap) {
     EXPECT_TRUE(f.dialogs().shown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheets, Tile, ::testing::Range(1, 6));
+INSTANTIATE_TEST_SUITE_P(Sheets, Tile, ::testing::Values(
+    TileCase{1, {}}, TileCase{2, {}}, TileCase{3, {}}, TileCase{4, {}}, TileCase{5, {}},
+    TileCase{5, {480, 320}}, TileCase{3, {1400, 900}}),
+    [](const auto& info) {
+        const TileCase& c = info.param;
+        return std::to_string(c.sheets) + "Sheets" +
+               (c.frame.isEmpty() ? std::string() : "In" + std::to_string(c.frame.width()) + "x" + std::to_string(c.frame.height()));
+    });
 
 // Types text into a grid cell and leaves it with Return.
 void editCell(WColumn* sheet, int row, int column, const QString& text) {
