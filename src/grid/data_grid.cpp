@@ -473,6 +473,14 @@ long DataGrid::ScrollNextRow() { return ScrollToRow(currentRow_ + 1); }
 
 long DataGrid::ScrollPriorRow() { return ScrollToRow(currentRow_ - 1); }
 
+bool DataGrid::refuseReadOnly() {
+    // A row that could never be saved is not offered, as its cells are not offered for typing.
+    if (definition()->updatable()) return false;
+    errorText_ = QStringLiteral("These rows cannot be changed: they do not come from one table that can be written "
+                                "and whose rows can be told apart.");
+    return true;
+}
+
 long DataGrid::InsertRow(long row) {
     if (refuseWhileRetrieving("InsertRow")) return -1;
     if (!definition()) {
@@ -483,6 +491,7 @@ long DataGrid::InsertRow(long row) {
         errorText_ = QStringLiteral("There is no row %1.").arg(row);
         return -1;
     }
+    if (refuseReadOnly()) return -1;
     AcceptText();
     syncModel();
     const long at = row == 0 ? RowCount() + 1 : row;
@@ -499,6 +508,7 @@ int DataGrid::DeleteRow(long row) {
         errorText_ = QStringLiteral("There is no row %1.").arg(row);
         return -1;
     }
+    if (refuseReadOnly()) return -1;
     AcceptText();
     syncModel();
     model_->deleteRow(row);

@@ -194,6 +194,8 @@ private:
     bool writeKept(UpdateOutcome& outcome);
     void setCurrent(long row, bool scroll);
     bool refuseWhileRetrieving(const char* what);
+    // True, with the reason in errorText(), when the grid writes to no table.
+    bool refuseReadOnly();
     void viewClicked(long row);
     bool validRow(long row) const;
     const RowBuffer& rows() const;

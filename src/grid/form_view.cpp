@@ -88,10 +88,11 @@ private:
         // The message box of a refused value takes the focus, which would finish the edit again.
         if (submitting_ || edits_[i]->text() == loaded_[i]) return;
         submitting_ = true;
-        if (model_.acceptUserText(row_, c + 1, edits_[i]->text())) {
+        if (model_.acceptUserText(row_, c + 1, edits_[i]->text()))
             loaded_[i] = model_.editText(row_, c + 1);
-            setWholeText(edits_[i], loaded_[i]);
-        }
+        // A refused value goes back to the one the row holds: left shown, it would be refused again
+        // by every later commit, the one of closing the sheet too.
+        setWholeText(edits_[i], loaded_[i]);
         submitting_ = false;
     }
 

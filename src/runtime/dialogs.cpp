@@ -62,7 +62,7 @@ int QtDialogs::messageBox(const MessageBoxRequest& request) {
     // A screen reader announces the box by these; its text label alone is found only by walking it.
     box.setAccessibleName(request.title);
     box.setAccessibleDescription(request.text);
-    box.setDefaultButton(order.front());
+    box.setDefaultButton(order.value(request.defaultButton - 1, order.front()));
     if (order.size() > 1)
         box.setEscapeButton(order.back());
     box.exec();

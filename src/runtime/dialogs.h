@@ -19,6 +19,8 @@ struct MessageBoxRequest {
     QString text;
     MessageIcon icon = MessageIcon::Information;
     MessageButtons buttons = MessageButtons::Ok;
+    // The button Enter presses, counted from 1 like the answer.
+    int defaultButton = 1;
 };
 
 struct SaveFileRequest {

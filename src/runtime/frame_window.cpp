@@ -150,7 +150,7 @@ int FrameWindow::OpenSheet(Window* sheet, int menuPosition, Arrangement arrangem
     if (lastActive_ != sheet)
         activated(sub);
     if (arrangement == Arrangement::Tile)
-        mdi_->tileSubWindows();
+        tile();
     return 1;
 }
 
@@ -333,9 +333,42 @@ Window* FrameWindow::GetNextSheet(const Window* sheet) const {
 
 void FrameWindow::ArrangeSheets(Arrangement arrangement) {
     if (arrangement == Arrangement::Tile)
-        mdi_->tileSubWindows();
+        tile();
     else
         mdi_->cascadeSubWindows();
+}
+
+void FrameWindow::tile() {
+    // Not the client area's own tiling: it gives no sheet less than its minimum size, so without a
+    // window manager (offscreen, a bare X server) the tiles grew past the frame and overlapped.
+    QList<QMdiSubWindow*> subs;
+    for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (sub->isVisible() && !sub->isMinimized())
+            subs.append(sub);
+    if (subs.isEmpty())
+        return;
+    const QRect area = mdi_->viewport()->rect();
+    const int n = static_cast<int>(subs.size());
+    int columns = 1;
+    while (columns * columns < n)
+        ++columns;
+    const int rows = (n + columns - 1) / columns;
+    tiling_ = true;
+    for (int i = 0; i < n; ++i) {
+        const int row = i / columns;
+        // The last row's sheets share its width among themselves.
+        const int inRow = row == rows - 1 ? n - row * columns : columns;
+        const int column = i - row * columns;
+        const int left = area.left() + area.width() * column / inRow;
+        const int right = area.left() + area.width() * (column + 1) / inRow;
+        const int top = area.top() + area.height() * row / rows;
+        const int bottom = area.top() + area.height() * (row + 1) / rows;
+        QMdiSubWindow* sub = subs[i];
+        if (sub->isMaximized())
+            sub->showNormal();
+        sub->setGeometry(left, top, right - left, bottom - top);
+    }
+    tiling_ = false;
 }
 
 void FrameWindow::SetMicroHelp(const QString& text) { microHelp_->setText(text); }

@@ -40,6 +40,9 @@ public:
     Window* GetNextSheet(const Window* sheet) const;
     QList<Window*> sheets() const;
     void ArrangeSheets(Arrangement arrangement);
+    // True while Tile sets the sheets' sizes: a sheet then takes the size it is given, even one
+    // smaller than it would let the user make it.
+    bool tiling() const { return tiling_; }
     void SetMicroHelp(const QString& text);
     // SetMicroHelp(lead + QString::number(number)), at the cost of storing the number.
     void SetMicroHelp(const QString& lead, qint64 number);
@@ -82,6 +85,8 @@ private:
     Window* sheetHolding(QWidget* widget) const;
     void yieldMenuKeys(QMdiSubWindow* sub) const;
     void forget(Window* sheet);
+    // Rows and columns of equal cells over the client area, one sheet to a cell, none beyond its edge.
+    void tile();
 
     QMdiArea* mdi_;
     MicroHelp* microHelp_;
@@ -96,6 +101,7 @@ private:
     // The frame was asked to close while a sheet could not close yet; it tries again when that
     // sheet has closed, and gives up when a sheet refuses for good.
     bool closingSheets_ = false;
+    bool tiling_ = false;
     bool closeWhenSheetCloses_ = false;
     std::function<void()> lastStep_;
     UnitGeometry units_;

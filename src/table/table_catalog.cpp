@@ -7,6 +7,8 @@
 #include "odbc/core/identifier_rules.h"
 #include "odbc/core/statement.h"
 
+#include <vector>
+
 bool CatalogScope::isCurrent(const TableEntry& entry) const {
     const bool catalogOk = entry.catalog.isEmpty() || catalog.isEmpty() || entry.catalog == catalog;
     const bool schemaOk = entry.schema.isEmpty() || schema.isEmpty() || entry.schema == schema;
@@ -108,4 +110,68 @@ QString writableOnlyAs(const QString& definition, const TableEntry& table) {
     d->updateSchema.clear();
     d->updateCatalog.clear();
     return d->toText();
+}
+
+namespace {
+
+// Runs a query whose one value is 1 or 0, the names bound as parameters: they come from the catalog
+// and may hold anything.
+bool answersOne(odbc::Connection& connection, const char* sql, const std::vector<QString>& names) {
+    odbc::Statement statement(connection);
+    if (!statement.valid() || !statement.prepare(sql).ok())
+        return false;
+    std::vector<std::u16string> texts;
+    texts.reserve(names.size());
+    std::vector<SQLLEN> lengths(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        texts.push_back(names[i].toStdU16String());
+        lengths[i] = static_cast<SQLLEN>(texts[i].size() * sizeof(char16_t));
+        if (!statement
+                 .bindParameter(static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                std::max<SQLULEN>(texts[i].size(), 1), 0, texts[i].data(), lengths[i], &lengths[i])
+                 .ok())
+            return false;
+    }
+    std::optional<std::string> value;
+    const bool one = statement.execute().ok() && statement.fetch().ok() && statement.getText(1, value).ok() && value &&
+                     *value == "1";
+    statement.closeCursor();
+    return one;
+}
+
+}  // namespace
+
+bool serverSaysReadOnly(odbc::Connection& connection, const TableEntry& table) {
+    std::string dbms;
+    if (table.name.isEmpty() || !connection.getInfo(SQL_DBMS_NAME, dbms).ok())
+        return false;
+    const QString name = QString::fromStdString(dbms);
+    if (name.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+        // Even a view with INSTEAD OF triggers: SQLite counts no row changed through them, so no save
+        // of its rows could ever be confirmed.
+        return answersOne(connection,
+                          "SELECT CASE WHEN EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ? "
+                          "COLLATE NOCASE) THEN 1 ELSE 0 END",
+                          {table.name});
+    }
+    if (name == QLatin1String("PostgreSQL")) {
+        // A view with an INSTEAD OF trigger is updatable through it though the view itself is not.
+        return answersOne(connection,
+                          "SELECT CASE WHEN EXISTS (SELECT 1 FROM information_schema.views WHERE table_schema = "
+                          "COALESCE(NULLIF(?, ''), current_schema()) AND table_name = ? AND is_updatable = 'NO' AND "
+                          "is_trigger_updatable = 'NO') OR EXISTS (SELECT 1 FROM pg_catalog.pg_matviews WHERE "
+                          "schemaname = COALESCE(NULLIF(?, ''), current_schema()) AND matviewname = ?) THEN 1 ELSE 0 END",
+                          {table.schema, table.name, table.schema, table.name});
+    }
+    if (name.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
+        name.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)) {
+        // The database is the catalog here.
+        const QString database = table.catalog.isEmpty() ? table.schema : table.catalog;
+        return answersOne(connection,
+                          "SELECT CASE WHEN EXISTS (SELECT 1 FROM information_schema.VIEWS WHERE TABLE_SCHEMA = "
+                          "COALESCE(NULLIF(?, ''), DATABASE()) AND TABLE_NAME = ? AND IS_UPDATABLE = 'NO') THEN 1 "
+                          "ELSE 0 END",
+                          {database, table.name});
+    }
+    return false;
 }

@@ -45,6 +45,11 @@ QString fromName(const TableEntry& table, const CatalogScope& scope, const odbc:
 // A catalog-function pattern that matches exactly this name.
 QString exactPattern(const QString& name, const QString& escape);
 
+// True when the server says the rows of this object cannot be changed through it: a view it cannot
+// update (on SQLite every view), a materialized view. False when it says
+// they can, or says nothing.
+bool serverSaysReadOnly(odbc::Connection& connection, const TableEntry& table);
+
 // The grid definition text with its update target kept only when it is this table; any other
 // target leaves the grid read-only.
 QString writableOnlyAs(const QString& definition, const TableEntry& table);

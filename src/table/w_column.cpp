@@ -1,6 +1,12 @@
 #include "w_column.h"
 
+#include <QHeaderView>
+#include <QMdiArea>
 #include <QPainter>
+#include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
 
 #include "app/app_state.h"
 #include "app/m_utama.h"
@@ -8,6 +14,7 @@
 #include "grid/data_grid.h"
 #include "print/w_print.h"
 #include "runtime/dialogs.h"
+#include "runtime/frame_window.h"
 #include "runtime/list_box.h"
 #include "table/table_catalog.h"
 #include "table/w_table.h"
@@ -15,6 +22,11 @@
 namespace {
 
 constexpr int kGridX = 92, kGridY = 93, kGridWidth = 2428, kGridHeight = 925;
+// The grid's gaps to the sheet's right and bottom edges, as designed.
+constexpr int kGridSide = WColumn::kDesignedWidth - kGridX - kGridWidth;
+constexpr int kGridBottom = WColumn::kDesignedHeight - kGridY - kGridHeight;
+// Narrower than this, a sheet of one or two columns loses its title to its own buttons.
+constexpr int kNarrowestWidth = 1400;
 
 }  // namespace
 
@@ -68,7 +80,47 @@ void WColumn::openStep() {
     // The sheet is titled after the table the picker looked up, and writes to that one alone.
     dw_1->Create(writableOnlyAs(syntax, state_.gs_sqltable), error2);
     dw_1->SetTransObject(state_.SQLCA);
+    // Said to the screen reader, not in a box: the grid refuses typing by itself.
+    if (readOnly() && dw_1->view())
+        dw_1->view()->setAccessibleDescription(QStringLiteral("Read-only"));
+    fitToColumns();
     Timer(0.5);
+}
+
+bool WColumn::readOnly() const { return dw_1->definition() && !dw_1->definition()->updatable(); }
+
+int WColumn::widthForColumns() const {
+    auto* table = qobject_cast<QTableView*>(dw_1->view());
+    if (!table)
+        return kDesignedWidth;
+    // Room for a vertical scroll bar whether it shows or not: rows arrive after the sheet is sized.
+    const int pixels = table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                       table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    return kGridX + runtime::pixelsToUnitsX(pixels) + 1 + kGridSide;
+}
+
+void WColumn::fitToColumns() {
+    // A frame not shown yet has no laid-out client area to measure.
+    if (!isSheet() || !frame() || !frame()->isVisible())
+        return;
+    const QSize area = frame()->mdiArea()->viewport()->size();
+    QPoint at = sheetFrame()->pos();
+    const int areaWidth = runtime::pixelsToUnitsX(area.width());
+    const int areaHeight = runtime::pixelsToUnitsY(area.height());
+    int width = std::max(widthForColumns(), kNarrowestWidth);
+    int height = kDesignedHeight;
+    // A sheet that would run past the area's edge moves back towards its left or top first, then
+    // gives up what still does not fit.
+    if (runtime::pixelsToUnitsX(at.x()) + width > areaWidth)
+        at.setX(std::max(0, runtime::unitsToPixelsX(areaWidth - width)));
+    if (runtime::pixelsToUnitsY(at.y()) + height > areaHeight)
+        at.setY(std::max(0, runtime::unitsToPixelsY(areaHeight - height)));
+    sheetFrame()->move(at);
+    width = std::max(1, std::min(width, areaWidth - runtime::pixelsToUnitsX(at.x())));
+    height = std::max(1, std::min(height, areaHeight - runtime::pixelsToUnitsY(at.y())));
+    // The grid keeps its designed gaps, so the first resize measures them as they were meant.
+    dw_1->Resize(std::max(0, width - kGridX - kGridSide), std::max(0, height - kGridY - kGridBottom));
+    Resize(width, height);
 }
 
 void WColumn::timerStep() {
@@ -100,7 +152,8 @@ void WColumn::ue_retrieve() {
     dw_1->AcceptText();
     if (ib_modified) {
         const int ret = state_.dialogs.messageBox({judul, QStringLiteral("Unsaved Changes !\n\nRetrieve anyway ?"),
-                                                   runtime::MessageIcon::Question, runtime::MessageButtons::YesNo});
+                                                   runtime::MessageIcon::Question, runtime::MessageButtons::YesNo,
+                                                   2});  // Enter must not throw the changes away
         if (ret != 1)
             return;
     }
@@ -191,7 +244,12 @@ void WColumn::resizeStep(int, int, int) {
         return;
     const auto li_winwidth = static_cast<std::int16_t>(unitWidth());
     const auto li_winheight = static_cast<std::int16_t>(unitHeight());
-    if (ib_first) {
+    if (!ib_first && frame() && frame()->tiling()) {
+        // The frame's Tile gives each sheet its share of the area: that share becomes the smallest
+        // size the sheet keeps, and the grid fits it.
+        ii_orwidth = li_winwidth;
+        ii_orheight = li_winheight;
+    } else if (ib_first) {
         ib_first = false;
         ii_orwidth = li_winwidth;
         ii_orheight = li_winheight;
@@ -201,8 +259,8 @@ void WColumn::resizeStep(int, int, int) {
         Resize(ii_orwidth, ii_orheight);
         return;
     }
-    dw_1->Resize(static_cast<std::int16_t>(li_winwidth - kGridX - ii_dw_side),
-                 static_cast<std::int16_t>(li_winheight - kGridY - ii_dw_bottom));
+    dw_1->Resize(std::max<std::int16_t>(0, static_cast<std::int16_t>(li_winwidth - kGridX - ii_dw_side)),
+                 std::max<std::int16_t>(0, static_cast<std::int16_t>(li_winheight - kGridY - ii_dw_bottom)));
 }
 
 void WColumn::ue_insert() {
@@ -214,7 +272,9 @@ void WColumn::ue_delete() {
     const long ll_row = dw_1->GetRow();
     if (ll_row < 1)
         return;
-    dw_1->DeleteRow(ll_row);
+    // A read-only grid refuses: nothing is then left to save.
+    if (dw_1->DeleteRow(ll_row) != 1)
+        return;
     ib_modified = true;
     state_.m_utama->m_table.m_save->setEnabled(true);
 }

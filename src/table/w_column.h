@@ -24,6 +24,9 @@ public:
     explicit WColumn(AppState& state);
     ~WColumn() override;
 
+    // The grid writes to no table: the server cannot update it, or its rows cannot be told apart.
+    bool readOnly() const;
+
     void openStep() override;
     void activateStep() override;
     void resizeStep(int sizetype, int newWidth, int newHeight) override;
@@ -67,6 +70,11 @@ private:
     void stopIfAsked();
     void clicked(long row);
     void itemchanged();
+
+    // The width (layout units) the sheet needs to show every column of the grid.
+    int widthForColumns() const;
+    // Sizes a new sheet to its columns, never past the free part of the frame's client area.
+    void fitToColumns();
 
     // Runs a retrieval, then any close asked for while it ran.
     void retrieveNow();

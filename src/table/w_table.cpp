@@ -187,6 +187,8 @@ void WTable::openClicked() {
     state_.gs_sqlselect.clear();
     state_.gs_sqltable = TableEntry{};
     QStringList fld;
+    // Found at open, not at the first save: its sheet then writes to no table.
+    bool readOnly = false;
     odbc::IdentifierRules rules;
     [&] {
         if (odbc.SQLAllocConnect() < 0)
@@ -241,6 +243,8 @@ void WTable::openClicked() {
             state_.dialogs.messageBox({QStringLiteral("Marvolent"),
                                        QStringLiteral("The table %1 has no columns to show.").arg(ls_name),
                                        runtime::MessageIcon::Exclamation});
+        else if (odbc::Connection* connection = odbc.connection())
+            readOnly = serverSaysReadOnly(*connection, table);
         odbc.SQLDisconnect();
     }();
 
@@ -248,7 +252,7 @@ void WTable::openClicked() {
     if (fld.isEmpty())
         return;
     state_.gs_sqlselect = selectStatement(fld, table, scope_, rules);
-    state_.gs_sqltable = table;
+    state_.gs_sqltable = readOnly ? TableEntry{} : table;
     state_.gs_style = rb_grid->isChecked() ? kGridStyle : kFormStyle;
     if (f_opensheet() == -1) {
         state_.dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Error in opening sheet"),

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -40,10 +41,15 @@ int showAndAnswer(const runtime::MessageBoxRequest& request, int answer) {
     const B press = order.value(answer - 1, order.back());
     auto timer = std::make_unique<QTimer>();
     timer->setInterval(10);
-    QObject::connect(timer.get(), &QTimer::timeout, [press] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            if (QAbstractButton* button = box->button(press))
-                button->click();
+    QObject::connect(timer.get(), &QTimer::timeout, [press, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (answer == ScriptedDialogs::kPressEnter) {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (QAbstractButton* button = box->button(press)) {
+            button->click();
+        }
     });
     timer->start();
     runtime::QtDialogs real;
@@ -63,7 +69,9 @@ int ScriptedDialogs::messageBox(const runtime::MessageBoxRequest& request) {
         answer = messageAnswers_.front();
         messageAnswers_.pop_front();
     }
-    return realBoxes_ ? showAndAnswer(request, answer) : answer;
+    if (realBoxes_)
+        return showAndAnswer(request, answer);
+    return answer == kPressEnter ? request.defaultButton : answer;
 }
 
 int ScriptedDialogs::saveFile(const runtime::SaveFileRequest& request, QString& path, QString& file) {

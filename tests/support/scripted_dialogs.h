@@ -22,7 +22,11 @@ public:
 
     ~ScriptedDialogs() override;
 
-    // Answers for the next message boxes, in order (button numbers counted from 1).
+    // An answer that presses Enter on a real box (showRealMessageBoxes), so the box's default button
+    // decides; without real boxes it answers with the request's default button.
+    static constexpr int kPressEnter = 0;
+
+    // Answers for the next message boxes, in order (button numbers counted from 1, or kPressEnter).
     void answerMessageBoxes(std::initializer_list<int> answers);
     // The next save-file dialog returns this path (empty: cancelled).
     void answerSaveFile(const QString& path);

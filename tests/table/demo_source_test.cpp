@@ -1,4 +1,8 @@
 // The demo data source as scripts/demo-setup makes it, opened in table sheets.
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,6 +69,21 @@ TEST_F(DemoSource, TheBigTableStreamsAndCancels) {
     f.menu().m_table.m_retrieve->Clicked();
     EXPECT_EQ(sheet->dw_1->RowCount(), 1000);
     EXPECT_EQ(f.frame().microHelp(), "Retrieval Canceled at row : 1000");
+}
+
+// Its number columns are right-aligned: one cut by the sheet's edge shows as empty.
+TEST_F(DemoSource, TheBigTableShowsItsTemperatureWhole) {
+    SheetFixture f(demo());
+    WColumn* sheet = f.open("sensor_readings");
+    ASSERT_NE(sheet, nullptr);
+    QApplication::processEvents();
+    auto* view = qobject_cast<QTableView*>(sheet->dw_1->view());
+    ASSERT_NE(view, nullptr);
+    const int temperature = 3;
+    ASSERT_EQ(view->model()->headerData(temperature, Qt::Horizontal).toString(), "temperature");
+    EXPECT_LE(view->columnViewportPosition(temperature) + view->columnWidth(temperature), view->viewport()->width());
+    const QRect area = f.frame().mdiArea()->viewport()->rect();
+    EXPECT_TRUE(area.contains(sheet->sheetFrame()->geometry()));
 }
 
 }  // namespace
