@@ -89,7 +89,9 @@ TEST_P(ContextMenu, ShowsEachCommandWithItsShortcutActiveWhileTheGridHasTheFocus
         EXPECT_TRUE(menu->actions().contains(a)) << command.name;
         EXPECT_EQ(a->text(), QString::fromUtf8(command.caption));
         EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(command.shortcut), QKeySequence::PortableText)) << command.name;
-        if (*command.shortcut) EXPECT_EQ(a->shortcutContext(), Qt::WidgetWithChildrenShortcut) << command.name;
+        if (*command.shortcut) {
+            EXPECT_EQ(a->shortcutContext(), Qt::WidgetWithChildrenShortcut) << command.name;
+        }
         // The grid holds the action, so its shortcut works with the menu closed.
         EXPECT_TRUE(grid->actions().contains(a)) << command.name;
     }

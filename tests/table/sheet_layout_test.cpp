@@ -78,8 +78,9 @@ TEST_P(NewSheetSize, FollowsItsColumnsInsideTheFreeArea) {
     // The grid stays inside its sheet.
     EXPECT_TRUE(sheet->rect().contains(sheet->dw_1->geometry()));
     EXPECT_EQ(lastColumnShown(sheet), c.allShown);
-    if (!c.allShown)
+    if (!c.allShown) {
         EXPECT_EQ(placed.right(), area.right()) << "a sheet that cannot show every column takes all the width it may";
+    }
     // The size it opened at is the smallest it keeps.
     EXPECT_EQ(sheet->ii_orwidth, sheet->unitWidth());
     EXPECT_EQ(sheet->ii_orheight, sheet->unitHeight());
