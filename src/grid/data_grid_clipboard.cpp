@@ -68,28 +68,26 @@ int DataGrid::Copy(bool withHeaders) {
         errorText_ = QStringLiteral("There is no cell to copy.");
         return -1;
     }
-    QStringList headers;
-    if (withHeaders)
-        for (int c = left; c <= right; ++c) headers << definition()->columns[static_cast<std::size_t>(c - 1)].name;
-    // The text is written as the rows are read; the HTML needs the cells once more.
-    CellBlock block;
-    block.reserve(static_cast<std::size_t>(bottom - top + 1));
-    QString text;
+    // Both forms are written as the rows are read: the cells are never held a second time.
+    QString text, html;
+    beginHtmlTable(html);
     if (withHeaders) {
-        std::vector<std::optional<QString>> names(headers.begin(), headers.end());
+        std::vector<std::optional<QString>> names;
+        for (int c = left; c <= right; ++c) names.emplace_back(definition()->columns[static_cast<std::size_t>(c - 1)].name);
         appendTabSeparatedRow(text, names);
+        appendHtmlRow(html, names, true);
     }
+    std::vector<std::optional<QString>> row(static_cast<std::size_t>(right - left + 1));
     for (long r = top; r <= bottom; ++r) {
-        std::vector<std::optional<QString>> row;
-        row.reserve(static_cast<std::size_t>(right - left + 1));
-        for (int c = left; c <= right; ++c) row.push_back(model_->item(r, c));
+        for (int c = left; c <= right; ++c) row[static_cast<std::size_t>(c - left)] = model_->item(r, c);
         if (withHeaders || r > top) text += QLatin1Char('\n');
         appendTabSeparatedRow(text, row);
-        block.push_back(std::move(row));
+        appendHtmlRow(html, row);
     }
+    endHtmlTable(html);
     auto data = std::make_unique<QMimeData>();
     data->setText(text);
-    data->setHtml(toHtmlTable(block, headers));
+    data->setHtml(html);
     QGuiApplication::clipboard()->setMimeData(data.release());
     return 1;
 }

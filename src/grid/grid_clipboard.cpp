@@ -49,19 +49,28 @@ QString htmlCell(const QString& value) {
 
 }  // namespace
 
+void beginHtmlTable(QString& out) { out += QLatin1String("<html><head><meta charset=\"utf-8\"></head><body><table>"); }
+
+void appendHtmlRow(QString& out, const std::vector<std::optional<QString>>& row, bool header) {
+    const QLatin1String open = header ? QLatin1String("<th>") : QLatin1String("<td>");
+    const QLatin1String close = header ? QLatin1String("</th>") : QLatin1String("</td>");
+    out += QLatin1String("<tr>");
+    for (const auto& cell : row) {
+        out += open;
+        if (cell) out += htmlCell(*cell);
+        out += close;
+    }
+    out += QLatin1String("</tr>");
+}
+
+void endHtmlTable(QString& out) { out += QLatin1String("</table></body></html>"); }
+
 QString toHtmlTable(const CellBlock& block, const QStringList& headers) {
-    QString out = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>");
-    if (!headers.isEmpty()) {
-        out += QLatin1String("<tr>");
-        for (const QString& h : headers) out += QLatin1String("<th>") + htmlCell(h) + QLatin1String("</th>");
-        out += QLatin1String("</tr>");
-    }
-    for (const auto& row : block) {
-        out += QLatin1String("<tr>");
-        for (const auto& cell : row) out += QLatin1String("<td>") + (cell ? htmlCell(*cell) : QString()) + QLatin1String("</td>");
-        out += QLatin1String("</tr>");
-    }
-    out += QLatin1String("</table></body></html>");
+    QString out;
+    beginHtmlTable(out);
+    if (!headers.isEmpty()) appendHtmlRow(out, std::vector<std::optional<QString>>(headers.begin(), headers.end()), true);
+    for (const auto& row : block) appendHtmlRow(out, row);
+    endHtmlTable(out);
     return out;
 }
 

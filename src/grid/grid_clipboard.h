@@ -17,6 +17,10 @@ QString tabSeparatedField(const QString& value);
 // Appends one row of the block, without the line feed that ends it.
 void appendTabSeparatedRow(QString& out, const std::vector<std::optional<QString>>& row);
 QString toTabSeparated(const CellBlock& block);
+// The HTML table written a row at a time: the opening, rows of header (th) or data (td) cells, the end.
+void beginHtmlTable(QString& out);
+void appendHtmlRow(QString& out, const std::vector<std::optional<QString>>& row, bool header = false);
+void endHtmlTable(QString& out);
 // The same block as an HTML table, as spreadsheets read it; headers (none when empty) as the first row.
 QString toHtmlTable(const CellBlock& block, const QStringList& headers = {});
 
