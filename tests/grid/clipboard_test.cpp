@@ -200,7 +200,7 @@ TEST_P(Clipboard, APasteThatDoesNotFitIsRefusedWholeAndSaysWhy) {
     const Case cases[] = {
         {"more columns than remain", "a\tb\tc", 1, 2, "The text has 3 columns, but from column 2 (t) on the grid has only 2."},
         {"more rows than remain", "a\nb\nc", 11, 2, "The text has 3 rows, but from row 11 on the grid has only 2."},
-        {"a value the column refuses", "7\tx\nlots\ty", 7, 1, "Row 8, column 1 (id) does not take \"lots\""},
+        {"a value the column refuses", "7\tchanged\nlots\ty", 7, 1, "Row 8, column 1 (id) does not take \"lots\""},
         {"nothing to paste", "", 7, 2, "The clipboard holds no text to paste."},
     };
     for (const Case& c : cases) {
@@ -216,7 +216,7 @@ TEST_P(Clipboard, APasteThatDoesNotFitIsRefusedWholeAndSaysWhy) {
         EXPECT_EQ(boxes[0].icon, runtime::MessageIcon::Exclamation);
         EXPECT_TRUE(boxes[0].text.startsWith(c.says)) << boxes[0].text.toStdString();
         EXPECT_TRUE(boxes[0].text.endsWith(QLatin1String("Nothing was pasted."))) << boxes[0].text.toStdString();
-        // The first row of the refused value was fine, and still nothing of it is kept.
+        // The rows before the refused value were fine, and still nothing of them is kept.
         EXPECT_EQ(grid->ModifiedCount(), 0);
         EXPECT_EQ(cellsOf(7), (Cells{"x", "0"}));
         EXPECT_TRUE(changed.empty());
@@ -244,6 +244,21 @@ TEST_P(Clipboard, DeletesEverySelectedRowAndSaveDeletesThemInTheTable) {
     ASSERT_EQ(sqlca.Commit(), 0) << sqlca.SQLErrText.toStdString();
     EXPECT_EQ(query(source(), QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table)),
               (QStringList{"1", "4", "5", "7", "8", "9", "10", "11"}));
+}
+
+TEST_P(Clipboard, TheFormStyleCopiesAndPastesTheCurrentField) {
+    changed.clear();
+    define(QStringLiteral("SELECT id, t, n FROM %1 ORDER BY id").arg(table), kForm);
+    ASSERT_EQ(grid->Retrieve(), 12);
+    grid->SetRow(3);
+    grid->SetColumn(2);
+    ASSERT_EQ(grid->Copy(), 1);
+    EXPECT_EQ(clipText(), QStringLiteral("\"tab\there\""));
+    grid->SetRow(7);
+    ASSERT_EQ(grid->Paste(), 1) << grid->errorText().toStdString();
+    EXPECT_EQ(cellsOf(7), (Cells{"tab\there", "0"}));
+    EXPECT_EQ(changed, (std::vector<Change>{{7, 2, "tab\there"}}));
+    EXPECT_EQ(grid->GetRowStatus(7), grid::RowStatus::DataModified);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Clipboard, ::testing::Values(sqlite(), postgres(), mariadb()),
