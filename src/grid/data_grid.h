@@ -150,6 +150,21 @@ public:
     std::vector<long> selectedRows() const;
     GridContextMenu& contextMenu() const { return *contextMenu_; }
 
+    // The clipboard. Copy puts the selected cells (the rectangle around them, or the current cell)
+    // on the clipboard as tab-separated text and as an HTML table, the column names first with
+    // headers; NULL is an empty field. 1 when copied, -1 when there is nothing to copy.
+    int Copy(bool withHeaders = false);
+    // Tab-separated text from the clipboard sets the cells from the current cell on, each as if
+    // typed (checked, kept, itemchanged raised), to be saved by Update. Text that does not fit the
+    // rows or columns there are, or a value a column refuses, is refused whole with a box saying why:
+    // nothing of it is kept. 1 when pasted, -1 when refused.
+    int Paste();
+    // Deletes every row that has a selected cell (the current row when nothing else is selected);
+    // Update deletes them in the database. The number of rows deleted, or -1.
+    long DeleteSelectedRows();
+    // The rows (from 1, ascending) with at least one selected cell; the current row when none has.
+    std::vector<long> rowsOfSelection() const;
+
     void Resize(int unitWidth, int unitHeight);
     int unitWidth() const;
     int unitHeight() const;
@@ -196,6 +211,10 @@ private:
     bool refuseWhileRetrieving(const char* what);
     // True, with the reason in errorText(), when the grid writes to no table.
     bool refuseReadOnly();
+    // The first and last row and column (from 1) of the selection's bounding rectangle, or of the
+    // current cell; false when there is none.
+    bool selectedRectangle(long& top, int& left, long& bottom, int& right) const;
+    int refusePaste(const QString& why);
     void viewClicked(long row);
     bool validRow(long row) const;
     const RowBuffer& rows() const;

@@ -8,12 +8,26 @@ namespace {
 
 bool canWriteOut(const DataGrid& grid) { return grid.definition() && !grid.isRetrieving(); }
 
+bool hasRows(const DataGrid& grid) { return grid.definition() && grid.RowCount() > 0; }
+bool canChangeRows(const DataGrid& grid) {
+    return hasRows(grid) && !grid.isRetrieving() && grid.definition()->updatable();
+}
+
 }  // namespace
 
 const std::vector<GridCommand>& gridCommands() {
     static const std::vector<GridCommand> commands = {
         {"grid_export_csv", "Export to CSV...", "", "Writes the rows shown (or the selected rows) to a CSV file",
          [](DataGrid& g) { g.ExportCsv(); }, canWriteOut},
+        // The clipboard and the selected rows.
+        {"grid_copy", "Copy", "Ctrl+C", "Copies the selected cells (or the current cell) as tab-separated text and as a table",
+         [](DataGrid& g) { g.Copy(false); }, hasRows, true},
+        {"grid_copy_with_headers", "Copy with headers", "Ctrl+Shift+C", "Copies as Copy does, the column names as the first line",
+         [](DataGrid& g) { g.Copy(true); }, hasRows},
+        {"grid_paste", "Paste", "Ctrl+V", "Sets the cells from the current cell on from tab-separated text, each as if typed",
+         [](DataGrid& g) { g.Paste(); }, canChangeRows},
+        {"grid_delete_selected_rows", "Delete selected rows", "", "Deletes every row with a selected cell; Save deletes them in the table",
+         [](DataGrid& g) { g.DeleteSelectedRows(); }, canChangeRows},
     };
     return commands;
 }

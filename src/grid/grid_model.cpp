@@ -33,23 +33,47 @@ std::optional<QString> GridModel::item(long row, int column) const {
     return cellEditText(definition_->columns[static_cast<std::size_t>(column - 1)], bytes);
 }
 
-bool GridModel::acceptUserText(long row, int column, const QString& text) {
-    if (!entryOpen_ || !validRow(row) || !validColumn(column)) return false;
-    if (text == editText(row, column)) return true;
+GridModel::UserEntry GridModel::checkUserText(long row, int column, const QString& text) const {
+    UserEntry entry;
+    if (!validRow(row) || !validColumn(column)) {
+        entry.refusal = QStringLiteral("There is no row %1, column %2.").arg(row).arg(column);
+        return entry;
+    }
+    entry.accepted = true;
+    if (text == editText(row, column)) {
+        entry.unchanged = true;
+        return entry;
+    }
     const ColumnDef& c = definition_->columns[static_cast<std::size_t>(column - 1)];
-    Value v;
     // An empty field of a column other than text is NULL.
     if (!text.isEmpty() || c.kind() == ValueKind::Text) {
-        CheckedEntry entry = checkEntry(c, text);
-        if (!entry.accepted()) {
-            emit entryRefused(row, column, entry.refusal);
-            return false;
+        CheckedEntry checked = checkEntry(c, text);
+        if (!checked.accepted()) {
+            entry.accepted = false;
+            entry.refusal = checked.refusal;
+            return entry;
         }
-        v = std::move(entry.value);
+        entry.value = std::move(checked.value);
     }
-    if (!setValue(row, column, v)) return true;
+    return entry;
+}
+
+bool GridModel::keepUserEntry(long row, int column, const UserEntry& entry, const QString& text) {
+    if (!entryOpen_ || !entry.accepted || entry.unchanged) return false;
+    if (!setValue(row, column, entry.value)) return false;
     // A receiver may end the model with its owner: nothing of it is used after this.
     emit entryKept(row, column, text);
+    return true;
+}
+
+bool GridModel::acceptUserText(long row, int column, const QString& text) {
+    if (!entryOpen_ || !validRow(row) || !validColumn(column)) return false;
+    const UserEntry entry = checkUserText(row, column, text);
+    if (!entry.accepted) {
+        emit entryRefused(row, column, entry.refusal);
+        return false;
+    }
+    keepUserEntry(row, column, entry, text);
     return true;
 }
 

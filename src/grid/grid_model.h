@@ -46,6 +46,18 @@ public:
     // entryKept when it changed the value, or refused with entryRefused (before this returns, so the
     // owner can say why while the field still holds the text). True when kept (or unchanged).
     bool acceptUserText(long row, int column, const QString& text);
+    // The two halves of acceptUserText, for text that comes in many cells at once (a paste): every
+    // cell is checked before any is kept. unchanged: the text is what the cell holds already.
+    struct UserEntry {
+        bool accepted = false;
+        bool unchanged = false;
+        Value value;
+        QString refusal;
+    };
+    UserEntry checkUserText(long row, int column, const QString& text) const;
+    // Keeps a checked entry and announces it with entryKept, as typed text is; true when it changed
+    // the value.
+    bool keepUserEntry(long row, int column, const UserEntry& entry, const QString& text);
     // No typed text is taken any more: the owner is going, and an editor closing with it must not
     // change the rows or ask anything.
     void closeEntry() { entryOpen_ = false; }

@@ -12,6 +12,12 @@ public:
     explicit GridView(QWidget* parent = nullptr);
     // Commits and closes an open editor, as leaving the field does.
     void commitEditor();
+    // Every cell of a column (from 0) added to the selection, the current row kept.
+    void selectWholeColumn(int column);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace grid

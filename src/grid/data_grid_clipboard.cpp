@@ -1,0 +1,200 @@
+// Copy, paste and the deletion of the selected rows.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QMimeData>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "grid/data_grid.h"
+#include "grid/grid_clipboard.h"
+#include "grid/grid_model.h"
+#include "grid/grid_view.h"
+#include "runtime/dialogs.h"
+
+namespace grid {
+
+namespace {
+
+const QString kPasteTitle = QStringLiteral("Paste");
+
+// A value in a message, cut where it would make the box unreadable.
+QString shownValue(const QString& value) {
+    QString v = value.size() > 60 ? value.left(57) + QStringLiteral("...") : value;
+    v.replace(QLatin1Char('\n'), QChar(0x21B5));
+    v.replace(QLatin1Char('\t'), QChar(0x2192));
+    return v;
+}
+
+}  // namespace
+
+bool DataGrid::selectedRectangle(long& top, int& left, long& bottom, int& right) const {
+    if (!definition() || model_->shown() == 0) return false;
+    auto* table = dynamic_cast<GridView*>(view_);
+    const QItemSelectionModel* selection = table ? table->selectionModel() : nullptr;
+    // The ranges, not the indexes: a whole column of a million rows is one range.
+    if (selection && selection->hasSelection()) {
+        const QItemSelection ranges = selection->selection();
+        top = LONG_MAX;
+        left = INT_MAX;
+        bottom = 0;
+        right = 0;
+        for (const QItemSelectionRange& r : ranges) {
+            top = std::min<long>(top, r.top() + 1);
+            bottom = std::max<long>(bottom, r.bottom() + 1);
+            left = std::min(left, r.left() + 1);
+            right = std::max(right, r.right() + 1);
+        }
+        if (bottom > 0) return true;
+    }
+    if (!validRow(currentRow_) || !validColumn(currentColumn_)) return false;
+    top = bottom = currentRow_;
+    left = right = currentColumn_;
+    return true;
+}
+
+int DataGrid::Copy(bool withHeaders) {
+    if (!definition()) {
+        errorText_ = QStringLiteral("The grid has no definition.");
+        return -1;
+    }
+    AcceptText();
+    syncModel();
+    long top = 0, bottom = 0;
+    int left = 0, right = 0;
+    if (!selectedRectangle(top, left, bottom, right)) {
+        errorText_ = QStringLiteral("There is no cell to copy.");
+        return -1;
+    }
+    // Both forms are written as the rows are read: the cells are never held a second time.
+    QString text, html;
+    beginHtmlTable(html);
+    if (withHeaders) {
+        std::vector<std::optional<QString>> names;
+        for (int c = left; c <= right; ++c) names.emplace_back(definition()->columns[static_cast<std::size_t>(c - 1)].name);
+        appendTabSeparatedRow(text, names);
+        appendHtmlRow(html, names, true);
+    }
+    std::vector<std::optional<QString>> row(static_cast<std::size_t>(right - left + 1));
+    for (long r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) row[static_cast<std::size_t>(c - left)] = model_->item(r, c);
+        if (withHeaders || r > top) text += QLatin1Char('\n');
+        appendTabSeparatedRow(text, row);
+        appendHtmlRow(html, row);
+    }
+    endHtmlTable(html);
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    data->setHtml(html);
+    QGuiApplication::clipboard()->setMimeData(data.release());
+    return 1;
+}
+
+int DataGrid::refusePaste(const QString& why) {
+    errorText_ = why;
+    dialogs_.messageBox({kPasteTitle, why + QStringLiteral("\n\nNothing was pasted."), runtime::MessageIcon::Exclamation,
+                         runtime::MessageButtons::Ok});
+    return -1;
+}
+
+int DataGrid::Paste() {
+    if (refuseWhileRetrieving("Paste")) return -1;
+    if (!definition()) {
+        errorText_ = QStringLiteral("The grid has no definition.");
+        return -1;
+    }
+    if (refuseReadOnly()) return -1;
+    AcceptText();
+    syncModel();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString text = data && data->hasText() ? data->text() : QString();
+    const std::vector<QStringList> rows = parseTabSeparated(text);
+    if (rows.empty()) return refusePaste(QStringLiteral("The clipboard holds no text to paste."));
+    if (!validRow(currentRow_) || !validColumn(currentColumn_))
+        return refusePaste(QStringLiteral("There is no current cell to paste at."));
+
+    const int columns = static_cast<int>(definition()->columns.size());
+    qsizetype width = 0;
+    for (const QStringList& r : rows) width = std::max(width, r.size());
+    const long from = currentRow_;
+    const int at = currentColumn_;
+    const QString& atName = definition()->columns[static_cast<std::size_t>(at - 1)].name;
+    if (at - 1 + width > columns)
+        return refusePaste(QStringLiteral("The text has %1 columns, but from column %2 (%3) on the grid has only %4.")
+                               .arg(width)
+                               .arg(at)
+                               .arg(atName)
+                               .arg(columns - at + 1));
+    const long rowsLeft = RowCount() - from + 1;
+    if (static_cast<long>(rows.size()) > rowsLeft)
+        return refusePaste(QStringLiteral("The text has %1 rows, but from row %2 on the grid has only %3.")
+                               .arg(rows.size())
+                               .arg(from)
+                               .arg(rowsLeft));
+
+    // Every cell is checked before any is kept: a refused value leaves the rows as they were.
+    std::vector<GridModel::UserEntry> entries;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            const long row = from + static_cast<long>(r);
+            const int column = at + static_cast<int>(c);
+            GridModel::UserEntry entry = model_->checkUserText(row, column, rows[r][c]);
+            if (!entry.accepted)
+                return refusePaste(QStringLiteral("Row %1, column %2 (%3) does not take \"%4\": %5")
+                                       .arg(row)
+                                       .arg(column)
+                                       .arg(definition()->columns[static_cast<std::size_t>(column - 1)].name,
+                                            shownValue(rows[r][c]), entry.refusal));
+            entries.push_back(std::move(entry));
+        }
+    const std::shared_ptr<bool> alive = alive_;
+    std::size_t k = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            // An itemchanged handler may close the grid.
+            if (!*alive) return -1;
+            model_->keepUserEntry(from + static_cast<long>(r), at + static_cast<int>(c), entries[k++], rows[r][c]);
+        }
+    return 1;
+}
+
+std::vector<long> DataGrid::rowsOfSelection() const {
+    std::vector<long> rows;
+    auto* table = dynamic_cast<GridView*>(view_);
+    const QItemSelectionModel* selection = table ? table->selectionModel() : nullptr;
+    if (selection && selection->hasSelection()) {
+        for (const QItemSelectionRange& r : selection->selection())
+            for (int row = r.top(); row <= r.bottom(); ++row) rows.push_back(row + 1);
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    if (rows.empty() && validRow(currentRow_)) rows.push_back(currentRow_);
+    return rows;
+}
+
+long DataGrid::DeleteSelectedRows() {
+    if (refuseWhileRetrieving("DeleteRow")) return -1;
+    if (!definition()) {
+        errorText_ = QStringLiteral("The grid has no definition.");
+        return -1;
+    }
+    if (refuseReadOnly()) return -1;
+    AcceptText();
+    syncModel();
+    const std::vector<long> rows = rowsOfSelection();
+    if (rows.empty()) {
+        errorText_ = QStringLiteral("There is no row to delete.");
+        return -1;
+    }
+    // From the last: the numbers of the rows still to go stay as they were.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) model_->deleteRow(*it);
+    if (auto* table = dynamic_cast<GridView*>(view_)) table->clearSelection();
+    const long first = rows.front();
+    currentRow_ = std::min(first, RowCount());
+    if (currentRow_ > 0) setCurrent(currentRow_, false);
+    return static_cast<long>(rows.size());
+}
+
+}  // namespace grid
