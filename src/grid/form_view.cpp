@@ -70,6 +70,7 @@ public:
             loaded_.resize(edits_.size());
             loaded_[c] = model_.editText(row_, static_cast<int>(c) + 1);
             setWholeText(edits_[c], loaded_[c]);
+            edits_[c]->setPlaceholderText(model_.isNull(row_, static_cast<int>(c) + 1) ? GridModel::kNullText : QString());
         }
     }
     void commitAll() {
@@ -90,6 +91,7 @@ private:
         submitting_ = true;
         if (model_.acceptUserText(row_, c + 1, edits_[i]->text()))
             loaded_[i] = model_.editText(row_, c + 1);
+        edits_[i]->setPlaceholderText(model_.isNull(row_, c + 1) ? GridModel::kNullText : QString());
         // A refused value goes back to the one the row holds: left shown, it would be refused again
         // by every later commit, the one of closing the sheet too.
         setWholeText(edits_[i], loaded_[i]);
@@ -132,7 +134,12 @@ public:
             const QRect field = metrics.fieldRect(block, c);
             if (metrics.border) qDrawShadePanel(painter, field, option.palette, true, 1);
             painter->setFont(metrics.field);
-            const QString text = model_.displayText(row, c + 1);
+            const bool null = model_.isNull(row, c + 1);
+            const QString text = null ? GridModel::kNullText : model_.displayText(row, c + 1);
+            if (null) {
+                painter->setFont(GridModel::nullFont(metrics.field));
+                painter->setPen(GridModel::nullColor());
+            }
             const QRect inner = field.adjusted(4, 0, -4, 0);
             const Qt::Alignment align =
                 (rightAligned(d->columns[static_cast<std::size_t>(c)].kind()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
@@ -178,6 +185,11 @@ void FormView::setFonts(const QFont& label, const QFont& field, bool fieldBorder
 void FormView::commitEditor() {
     if (!editing_.isValid()) return;
     if (auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_))) editor->commitAll();
+}
+
+void FormView::reloadEditor() {
+    if (!editing_.isValid()) return;
+    if (auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_))) editor->load();
 }
 
 void FormView::currentRowChanged(const QModelIndex& current) {

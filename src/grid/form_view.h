@@ -19,6 +19,8 @@ public:
     FormView(GridModel& model, std::function<long()> currentRow, QWidget* parent = nullptr);
     void setFonts(const QFont& label, const QFont& field, bool fieldBorder);
     void commitEditor();
+    // The current record's fields show the row's values again.
+    void reloadEditor();
     void currentRowChanged(const QModelIndex& current);
 
 private:
