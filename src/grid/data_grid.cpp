@@ -696,10 +696,18 @@ void DataGrid::showSortIndicator() {
         header->setSortIndicator(sortKeys_.front().column, sortKeys_.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
+int DataGrid::nullTarget() const {
+    // In the form style the cell is the field the user is in.
+    if (auto* form = dynamic_cast<FormView*>(view_))
+        if (const int field = form->lastField(); field > 0) return field;
+    return currentColumn_;
+}
+
 bool DataGrid::canSetToNull() const {
     const GridDefinition* d = definition();
-    if (!d || !d->updatable() || retrieving_ || !validRow(currentRow_) || !validColumn(currentColumn_)) return false;
-    return d->columns[static_cast<std::size_t>(currentColumn_ - 1)].nullable != 0;  // SQL_NO_NULLS
+    const int column = nullTarget();
+    if (!d || !d->updatable() || retrieving_ || !validRow(currentRow_) || !validColumn(column)) return false;
+    return d->columns[static_cast<std::size_t>(column - 1)].nullable != 0;  // SQL_NO_NULLS
 }
 
 int DataGrid::SetToNull() {
@@ -709,10 +717,13 @@ int DataGrid::SetToNull() {
         return -1;
     }
     // The text being typed into the cell is what NULL replaces; the form's other fields are kept.
-    if (auto* table = dynamic_cast<GridView*>(view_)) table->discardEditor();
-    if (auto* form = dynamic_cast<FormView*>(view_)) form->commitEditor();
     const long row = currentRow_;
-    const int column = currentColumn_;
+    const int column = nullTarget();
+    if (auto* table = dynamic_cast<GridView*>(view_)) table->discardEditor();
+    if (auto* form = dynamic_cast<FormView*>(view_)) {
+        form->dropTyped(column);
+        form->commitEditor();
+    }
     model_->setUserNull(row, column);
     if (auto* form = dynamic_cast<FormView*>(view_)) form->reloadEditor();
     return 1;

@@ -207,6 +207,8 @@ private:
     void viewClicked(long row);
     // The header's sort arrow follows the sort keys: on the first key's column, none without keys.
     void showSortIndicator();
+    // The column "Set to NULL" acts on.
+    int nullTarget() const;
     bool validRow(long row) const;
     const RowBuffer& rows() const;
     bool validColumn(int column) const;

@@ -1,5 +1,6 @@
 #include "form_view.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -61,6 +62,7 @@ public:
             edit->setAccessibleName(d->columns[static_cast<std::size_t>(c)].name);
             keepFieldEnds(edit);
             connect(edit, &QLineEdit::editingFinished, this, [this, c] { submit(c); });
+            edit->installEventFilter(this);
             edits_.push_back(edit);
         }
         load();
@@ -76,8 +78,21 @@ public:
     void commitAll() {
         for (std::size_t c = 0; c < edits_.size(); ++c) submit(static_cast<int>(c));
     }
+    // Drops what was typed into the field (from 1).
+    void dropTyped(int field) {
+        const auto i = static_cast<std::size_t>(field - 1);
+        if (i < edits_.size()) setWholeText(edits_[i], loaded_[i]);
+    }
+    // The field (from 1) the user was last in, 0 for none yet.
+    int lastField() const { return lastField_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn)
+            for (std::size_t c = 0; c < edits_.size(); ++c)
+                if (edits_[c] == watched) lastField_ = static_cast<int>(c) + 1;
+        return QWidget::eventFilter(watched, event);
+    }
     void resizeEvent(QResizeEvent*) override {
         const QRect block(0, 0, width(), height());
         for (std::size_t c = 0; c < edits_.size(); ++c) edits_[c]->setGeometry(metrics_.fieldRect(block, static_cast<int>(c)));
@@ -104,6 +119,7 @@ private:
     std::vector<QLineEdit*> edits_;
     std::vector<QString> loaded_;
     bool submitting_ = false;
+    int lastField_ = 0;
 };
 
 class FormDelegate : public QStyledItemDelegate {
@@ -185,6 +201,17 @@ void FormView::setFonts(const QFont& label, const QFont& field, bool fieldBorder
 void FormView::commitEditor() {
     if (!editing_.isValid()) return;
     if (auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_))) editor->commitAll();
+}
+
+int FormView::lastField() const {
+    if (!editing_.isValid()) return 0;
+    auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_));
+    return editor ? editor->lastField() : 0;
+}
+
+void FormView::dropTyped(int column) {
+    if (!editing_.isValid()) return;
+    if (auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_))) editor->dropTyped(column);
 }
 
 void FormView::reloadEditor() {

@@ -21,6 +21,10 @@ public:
     void commitEditor();
     // The current record's fields show the row's values again.
     void reloadEditor();
+    // The current record's field (column from 1) shows the row's value again, dropping what was typed.
+    void dropTyped(int column);
+    // The current record's field (column from 1) the user was last in; 0 when none.
+    int lastField() const;
     void currentRowChanged(const QModelIndex& current);
 
 private:

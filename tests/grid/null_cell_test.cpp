@@ -149,6 +149,48 @@ TEST_P(NullCells, SetToNullIsAnEditOnlyWhereTheColumnTakesNull) {
     }
 }
 
+TEST_P(NullCells, SetToNullInTheFormActsOnTheFieldTheUserIsIn) {
+    struct Case {
+        const char* field;
+        int column;
+        bool enabled;
+    };
+    const Case cases[] = {{"field_n", 4, true}, {"field_t", 2, true}, {"field_req", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        open(kForm);
+        ASSERT_EQ(grid->SetRow(3), 1);
+        QApplication::processEvents();
+        QWidget* record = grid->view()->indexWidget(grid->view()->currentIndex());
+        ASSERT_TRUE(record);
+        auto* field = record->findChild<QLineEdit*>(QString::fromLatin1(c.field));
+        ASSERT_TRUE(field);
+        field->setFocus();
+        QApplication::processEvents();
+        // Typed into, then set to NULL: the typed text is dropped, not refused or kept.
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("zz"));
+        const std::optional<QString> before = grid->GetItem(3, c.column);
+        EXPECT_EQ(grid->canSetToNull(), c.enabled);
+        QSignalSpy changed(grid.get(), &grid::DataGrid::itemchanged);
+        QTest::keyClick(field, Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(dialogs.messageBoxes().empty());
+        if (c.enabled) {
+            EXPECT_EQ(grid->GetItem(3, c.column), std::nullopt);
+            ASSERT_EQ(changed.size(), 1);
+            EXPECT_EQ(changed[0][1].toInt(), c.column);
+            EXPECT_EQ(field->text(), QString());
+            EXPECT_EQ(field->placeholderText(), QStringLiteral("NULL"));
+            EXPECT_EQ(grid->AcceptText(), 1);
+            EXPECT_EQ(grid->GetItem(3, c.column), std::nullopt);
+        } else {
+            EXPECT_EQ(grid->GetItem(3, c.column), before);
+            EXPECT_EQ(changed.size(), 0);
+        }
+        dialogs.clear();
+    }
+}
+
 TEST_P(NullCells, SetToNullReplacesWhatIsBeingTyped) {
     open();
     grid->view()->setFocus();
