@@ -45,6 +45,12 @@ struct FormMetrics {
     }
 };
 
+// An empty field says whether it holds NULL, to the eye and to the screen reader.
+void markNull(QLineEdit* edit, bool null) {
+    edit->setPlaceholderText(null ? GridModel::kNullText : QString());
+    edit->setAccessibleDescription(null ? GridModel::kNullText : QString());
+}
+
 // The current row's record: one line edit per column, each committing when the user leaves it.
 class RecordEditor : public QWidget {
 public:
@@ -72,7 +78,7 @@ public:
             loaded_.resize(edits_.size());
             loaded_[c] = model_.editText(row_, static_cast<int>(c) + 1);
             setWholeText(edits_[c], loaded_[c]);
-            edits_[c]->setPlaceholderText(model_.isNull(row_, static_cast<int>(c) + 1) ? GridModel::kNullText : QString());
+            markNull(edits_[c], model_.isNull(row_, static_cast<int>(c) + 1));
         }
     }
     void commitAll() {
@@ -106,7 +112,7 @@ private:
         submitting_ = true;
         if (model_.acceptUserText(row_, c + 1, edits_[i]->text()))
             loaded_[i] = model_.editText(row_, c + 1);
-        edits_[i]->setPlaceholderText(model_.isNull(row_, c + 1) ? GridModel::kNullText : QString());
+        markNull(edits_[i], model_.isNull(row_, c + 1));
         // A refused value goes back to the one the row holds: left shown, it would be refused again
         // by every later commit, the one of closing the sheet too.
         setWholeText(edits_[i], loaded_[i]);

@@ -87,6 +87,7 @@ TEST_P(NullCells, TheGridShowsNullApartFromTheEmptyTextAndTellsTheScreenReader) 
 
 TEST_P(NullCells, TheFormsFieldSaysNullOnlyForNull) {
     open(kForm);
+    QAccessible::setActive(true);
     for (long row = 1; row <= 3; ++row) {
         SCOPED_TRACE(row);
         ASSERT_EQ(grid->SetRow(row), 1);
@@ -96,8 +97,13 @@ TEST_P(NullCells, TheFormsFieldSaysNullOnlyForNull) {
         auto* t = record->findChild<QLineEdit*>(QStringLiteral("field_t"));
         ASSERT_TRUE(t);
         EXPECT_EQ(t->placeholderText(), row == 1 ? QStringLiteral("NULL") : QString());
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(t);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->text(QAccessible::Description), row == 1 ? QStringLiteral("NULL") : QString());
+        EXPECT_EQ(reader->text(QAccessible::Value), row == 3 ? QStringLiteral("x") : QString());
         EXPECT_EQ(t->text(), row == 3 ? QStringLiteral("x") : QString());
     }
+    QAccessible::setActive(false);
 }
 
 TEST_P(NullCells, SetToNullIsAnEditOnlyWhereTheColumnTakesNull) {
