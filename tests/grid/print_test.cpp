@@ -436,6 +436,38 @@ TEST_P(Printing, NullPrintsAsNullTheEmptyTextAsNothingAndALongValueIsCutInsideIt
     EXPECT_EQ(five[7].text, tail(5));
 }
 
+// In the form style each field prints on a line of its own, beside its label.
+TEST_P(Printing, AFormPrintsNullAsNullAndTheEmptyTextAsNothing) {
+    open(QStringLiteral("SELECT tag, id, name, amount, born, note, flag, tail FROM %1 WHERE id IN (7, 8) ORDER BY id").arg(table), kForm);
+    ASSERT_EQ(grid->SetItem(2, 3, QString("")), 1);
+    const QString path = file(QStringLiteral("form.pdf"));
+    ASSERT_EQ(printTo(path), 1);
+    const std::vector<Page> pages = pdfWords(path);
+    ASSERT_FALSE(pages.empty());
+    // Every line of the label's field, record after record.
+    auto fields = [&](const QString& label) {
+        std::vector<QStringList> out;
+        for (const Word& at : pages[0]) {
+            if (at.text != label) continue;
+            QStringList line;
+            for (const Word& w : pages[0])
+                if (std::abs(w.y0 - at.y0) < 1.0 && w.x0 > at.x0) line << w.text;
+            out.push_back(line);
+        }
+        return out;
+    };
+    struct Case {
+        const char* label;
+        std::vector<QStringList> values;  // record 7's, then record 8's
+    };
+    const Case cases[] = {
+        {"note:", {{"NULL"}, {"n8"}}},
+        {"name:", {{"name7"}, {}}},
+        {"tag:", {{"r0007"}, {"r0008"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fields(QString::fromUtf8(c.label)), c.values) << c.label;
+}
+
 TEST_P(Printing, IsRefusedWithAReasonWhenThereIsNothingToPrintOrRowsAreStillComing) {
     grid::DataGrid undefined(dialogs);
     EXPECT_EQ(undefined.Print(false), -1);
