@@ -163,6 +163,15 @@ void DataGrid::buildView() {
             const int width = std::max(hm.horizontalAdvance(col.name) + 16, fm.averageCharWidth() * chars + 12);
             table->horizontalHeader()->resizeSection(static_cast<int>(c), std::min(width, 320));
         }
+        // The header sorts through SortByHeader, never through the view's own sorting.
+        table->horizontalHeader()->setSectionsClickable(true);
+        table->horizontalHeader()->setSortIndicatorShown(true);
+        table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+            SortByHeader(section + 1);
+            // A refused click must not leave the arrow the header flipped by itself.
+            showSortIndicator();
+        });
         connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
             if (!current.isValid()) return;
             currentColumn_ = current.column() + 1;
@@ -198,6 +207,7 @@ int DataGrid::Create(const QString& syntax, QString& error) {
     }
     model_->setDefinition(std::move(*d));
     sortKeys_.clear();
+    sorted_ = false;
     currentRow_ = 0;
     currentColumn_ = 1;
     buildView();
@@ -248,6 +258,9 @@ long DataGrid::Retrieve() {
         }
     }
     retrieving_ = true;
+    // The rows come in the SELECT's order: no arrow claims otherwise.
+    sorted_ = false;
+    showSortIndicator();
     cancelled_ = false;
     stoppedAtLimit_ = false;
     pendingRows_ = 0;
@@ -650,11 +663,69 @@ int DataGrid::Sort() {
     syncModel();
     const RowBuffer::RowId current = currentRow_ > 0 ? rows().idAt(static_cast<std::size_t>(currentRow_ - 1)) : 0;
     model_->sort(sortKeys_);
+    sorted_ = true;
+    showSortIndicator();
     if (currentRow_ > 0) {
         const auto& order = rows().order();
         const auto at = std::find(order.begin(), order.end(), current);
         setCurrent(static_cast<long>(at - order.begin()) + 1, true);
     }
+    return 1;
+}
+
+int DataGrid::SortByHeader(int column) {
+    if (refuseWhileRetrieving("Sort")) return -1;
+    if (!validColumn(column)) {
+        errorText_ = QStringLiteral("There is no column %1.").arg(column);
+        return -1;
+    }
+    const SortKey ascending{column - 1, true};
+    const bool again = sorted_ && sortKeys_ == std::vector<SortKey>{ascending};
+    const QString criteria = sortCriteriaText({SortKey{column - 1, !again}}, *definition());
+    if (SetSort(criteria) != 1) return -1;
+    return Sort();
+}
+
+void DataGrid::showSortIndicator() {
+    auto* table = dynamic_cast<GridView*>(view_);
+    if (!table) return;
+    QHeaderView* header = table->horizontalHeader();
+    if (!sorted_ || sortKeys_.empty())
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    else
+        header->setSortIndicator(sortKeys_.front().column, sortKeys_.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+int DataGrid::nullTarget() const {
+    // In the form style the cell is the field the user is in.
+    if (auto* form = dynamic_cast<FormView*>(view_))
+        if (const int field = form->lastField(); field > 0) return field;
+    return currentColumn_;
+}
+
+bool DataGrid::canSetToNull() const {
+    const GridDefinition* d = definition();
+    const int column = nullTarget();
+    if (!d || !d->updatable() || retrieving_ || !validRow(currentRow_) || !validColumn(column)) return false;
+    return d->columns[static_cast<std::size_t>(column - 1)].nullable != 0;  // SQL_NO_NULLS
+}
+
+int DataGrid::SetToNull() {
+    if (refuseWhileRetrieving("Set to NULL")) return -1;
+    if (!canSetToNull()) {
+        errorText_ = QStringLiteral("The current cell cannot be set to NULL.");
+        return -1;
+    }
+    // The text being typed into the cell is what NULL replaces; the form's other fields are kept.
+    const long row = currentRow_;
+    const int column = nullTarget();
+    if (auto* table = dynamic_cast<GridView*>(view_)) table->discardEditor();
+    if (auto* form = dynamic_cast<FormView*>(view_)) {
+        form->dropTyped(column);
+        form->commitEditor();
+    }
+    model_->setUserNull(row, column);
+    if (auto* form = dynamic_cast<FormView*>(view_)) form->reloadEditor();
     return 1;
 }
 

@@ -110,6 +110,14 @@ public:
     int SetSort(const std::optional<QString>& criteria);
     int Sort();
     QString sortCriteria() const;
+    // A click on the header of column (from 1) in the grid style: sorts by it alone, ascending, or
+    // descending when it is already the ascending sort, as SetSort with that criteria and Sort do.
+    int SortByHeader(int column);
+
+    // "Set to NULL": the current cell becomes NULL as an edit the user made (itemchanged with "").
+    // Only in a column that may hold NULL, of a row there is, in a grid that saves.
+    bool canSetToNull() const;
+    int SetToNull();
 
     // Values: text as the buffers hold it ("" also for NULL in GetItemString).
     QString GetItemString(long row, int column) const;
@@ -216,6 +224,10 @@ private:
     bool selectedRectangle(long& top, int& left, long& bottom, int& right) const;
     int refusePaste(const QString& why);
     void viewClicked(long row);
+    // The header's sort arrow follows the sort keys: on the first key's column, none without keys.
+    void showSortIndicator();
+    // The column "Set to NULL" acts on.
+    int nullTarget() const;
     bool validRow(long row) const;
     const RowBuffer& rows() const;
     bool validColumn(int column) const;
@@ -232,6 +244,8 @@ private:
     GridContextMenu* contextMenu_ = nullptr;
     Transaction* transaction_ = nullptr;
     std::vector<SortKey> sortKeys_;
+    // The rows stand in the order of sortKeys_: since a Sort, until the next retrieval.
+    bool sorted_ = false;
     bool outcomeUnknown_ = false;
     QString foundHeld_;
     QString errorText_;

@@ -28,6 +28,9 @@ const std::vector<GridCommand>& gridCommands() {
          [](DataGrid& g) { g.Paste(); }, canChangeRows},
         {"grid_delete_selected_rows", "Delete selected rows", "", "Deletes every row with a selected cell; Save deletes them in the table",
          [](DataGrid& g) { g.DeleteSelectedRows(); }, canChangeRows},
+        // NULL, seen and set.
+        {"grid_set_null", "Set to NULL", "Ctrl+Shift+0", "Sets the current cell to NULL, in a column that may hold NULL",
+         [](DataGrid& g) { g.SetToNull(); }, [](const DataGrid& g) { return g.canSetToNull(); }},
     };
     return commands;
 }

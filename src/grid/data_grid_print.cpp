@@ -116,7 +116,10 @@ int DataGrid::Print(bool showCancel) {
 
     const QString destination = toFile ? QDir::toNativeSeparators(settings.fileName) : printerName;
     const std::shared_ptr<bool> alive = alive_;
-    const PageLayout::CellText text = [model = model_](long row, int column) { return model->displayText(row, column); };
+    const PageLayout::CellText text = [model = model_](long row, int column) -> std::optional<QString> {
+        if (model->isNull(row, column)) return std::nullopt;
+        return model->displayText(row, column);
+    };
     QString documentName = definition()->updateTable.isEmpty() ? QStringLiteral("Marvolent grid") : definition()->updateTable;
 
     printing_ = true;

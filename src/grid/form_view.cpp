@@ -1,5 +1,6 @@
 #include "form_view.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -44,6 +45,12 @@ struct FormMetrics {
     }
 };
 
+// An empty field says whether it holds NULL, to the eye and to the screen reader.
+void markNull(QLineEdit* edit, bool null) {
+    edit->setPlaceholderText(null ? GridModel::kNullText : QString());
+    edit->setAccessibleDescription(null ? GridModel::kNullText : QString());
+}
+
 // The current row's record: one line edit per column, each committing when the user leaves it.
 class RecordEditor : public QWidget {
 public:
@@ -61,6 +68,7 @@ public:
             edit->setAccessibleName(d->columns[static_cast<std::size_t>(c)].name);
             keepFieldEnds(edit);
             connect(edit, &QLineEdit::editingFinished, this, [this, c] { submit(c); });
+            edit->installEventFilter(this);
             edits_.push_back(edit);
         }
         load();
@@ -70,13 +78,27 @@ public:
             loaded_.resize(edits_.size());
             loaded_[c] = model_.editText(row_, static_cast<int>(c) + 1);
             setWholeText(edits_[c], loaded_[c]);
+            markNull(edits_[c], model_.isNull(row_, static_cast<int>(c) + 1));
         }
     }
     void commitAll() {
         for (std::size_t c = 0; c < edits_.size(); ++c) submit(static_cast<int>(c));
     }
+    // Drops what was typed into the field (from 1).
+    void dropTyped(int field) {
+        const auto i = static_cast<std::size_t>(field - 1);
+        if (i < edits_.size()) setWholeText(edits_[i], loaded_[i]);
+    }
+    // The field (from 1) the user was last in, 0 for none yet.
+    int lastField() const { return lastField_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn)
+            for (std::size_t c = 0; c < edits_.size(); ++c)
+                if (edits_[c] == watched) lastField_ = static_cast<int>(c) + 1;
+        return QWidget::eventFilter(watched, event);
+    }
     void resizeEvent(QResizeEvent*) override {
         const QRect block(0, 0, width(), height());
         for (std::size_t c = 0; c < edits_.size(); ++c) edits_[c]->setGeometry(metrics_.fieldRect(block, static_cast<int>(c)));
@@ -90,6 +112,7 @@ private:
         submitting_ = true;
         if (model_.acceptUserText(row_, c + 1, edits_[i]->text()))
             loaded_[i] = model_.editText(row_, c + 1);
+        markNull(edits_[i], model_.isNull(row_, c + 1));
         // A refused value goes back to the one the row holds: left shown, it would be refused again
         // by every later commit, the one of closing the sheet too.
         setWholeText(edits_[i], loaded_[i]);
@@ -102,6 +125,7 @@ private:
     std::vector<QLineEdit*> edits_;
     std::vector<QString> loaded_;
     bool submitting_ = false;
+    int lastField_ = 0;
 };
 
 class FormDelegate : public QStyledItemDelegate {
@@ -132,7 +156,12 @@ public:
             const QRect field = metrics.fieldRect(block, c);
             if (metrics.border) qDrawShadePanel(painter, field, option.palette, true, 1);
             painter->setFont(metrics.field);
-            const QString text = model_.displayText(row, c + 1);
+            const bool null = model_.isNull(row, c + 1);
+            const QString text = null ? GridModel::kNullText : model_.displayText(row, c + 1);
+            if (null) {
+                painter->setFont(GridModel::nullFont(metrics.field));
+                painter->setPen(GridModel::nullColor());
+            }
             const QRect inner = field.adjusted(4, 0, -4, 0);
             const Qt::Alignment align =
                 (rightAligned(d->columns[static_cast<std::size_t>(c)].kind()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
@@ -178,6 +207,22 @@ void FormView::setFonts(const QFont& label, const QFont& field, bool fieldBorder
 void FormView::commitEditor() {
     if (!editing_.isValid()) return;
     if (auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_))) editor->commitAll();
+}
+
+int FormView::lastField() const {
+    if (!editing_.isValid()) return 0;
+    auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_));
+    return editor ? editor->lastField() : 0;
+}
+
+void FormView::dropTyped(int column) {
+    if (!editing_.isValid()) return;
+    if (auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_))) editor->dropTyped(column);
+}
+
+void FormView::reloadEditor() {
+    if (!editing_.isValid()) return;
+    if (auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_))) editor->load();
 }
 
 void FormView::currentRowChanged(const QModelIndex& current) {

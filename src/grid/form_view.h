@@ -19,6 +19,12 @@ public:
     FormView(GridModel& model, std::function<long()> currentRow, QWidget* parent = nullptr);
     void setFonts(const QFont& label, const QFont& field, bool fieldBorder);
     void commitEditor();
+    // The current record's fields show the row's values again.
+    void reloadEditor();
+    // The current record's field (column from 1) shows the row's value again, dropping what was typed.
+    void dropTyped(int column);
+    // The current record's field (column from 1) the user was last in; 0 when none.
+    int lastField() const;
     void currentRowChanged(const QModelIndex& current);
 
 private:

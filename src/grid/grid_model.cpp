@@ -4,11 +4,35 @@
 #include <climits>
 #include <vector>
 
+#include <QWidget>
+
 #include "grid/cell_text.h"
 
 namespace grid {
 
+const QString GridModel::kNullText = QStringLiteral("NULL");
+
+QColor GridModel::nullColor() { return QColor(128, 128, 128); }
+
+QFont GridModel::nullFont(QFont font) {
+    font.setItalic(true);
+    return font;
+}
+
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+bool GridModel::isNull(long row, int column) const {
+    if (!validRow(row) || !validColumn(column)) return false;
+    std::string_view bytes;
+    return !rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes);
+}
+
+bool GridModel::setUserNull(long row, int column) {
+    if (!entryOpen_ || !validRow(row) || !validColumn(column)) return false;
+    if (!setValue(row, column, Value())) return false;
+    emit entryKept(row, column, QString());
+    return true;
+}
 
 void GridModel::setDefinition(std::optional<GridDefinition> definition) {
     beginResetModel();
@@ -91,6 +115,18 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return displayText(row, column);
     case Qt::EditRole: return editText(row, column);
+    case NullRole: return isNull(row, column);
+    case Qt::AccessibleTextRole: return isNull(row, column) ? kNullText : displayText(row, column);
+    case Qt::ForegroundRole:
+        if (isNull(row, column)) return nullColor();
+        return {};
+    case Qt::FontRole:
+        // Only NULL sets a font; every other cell keeps the view's.
+        if (isNull(row, column)) {
+            const auto* view = qobject_cast<const QWidget*>(QObject::parent());
+            return nullFont(view ? view->font() : QFont());
+        }
+        return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
             (rightAligned(d->columns[static_cast<std::size_t>(index.column())].kind()) ? Qt::AlignRight : Qt::AlignLeft) |

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QFont>
 
 #include <optional>
@@ -37,8 +38,17 @@ public:
         return definition_ && column >= 1 && column <= static_cast<int>(definition_->columns.size());
     }
 
+    // A NULL cell's data(): NullRole true, shown as kNullText in grey italic; the screen reader
+    // reads kNullText too, and an empty text as empty.
+    static constexpr int NullRole = Qt::UserRole + 1;
+    static const QString kNullText;
+    static QColor nullColor();
+    static QFont nullFont(QFont font);
+
     // What a cell shows; "" outside the rows and for NULL.
     QString displayText(long row, int column) const;
+    // A cell of a row there is that holds NULL.
+    bool isNull(long row, int column) const;
     // The value as an editor starts from it; nullopt for NULL and outside the rows.
     std::optional<QString> item(long row, int column) const;
     QString editText(long row, int column) const { return item(row, column).value_or(QString()); }
@@ -58,6 +68,9 @@ public:
     // Keeps a checked entry and announces it with entryKept, as typed text is; true when it changed
     // the value.
     bool keepUserEntry(long row, int column, const UserEntry& entry, const QString& text);
+    // The user's "Set to NULL": an edit as typed text is, announced with entryKept (text ""). True
+    // when the cell changed.
+    bool setUserNull(long row, int column);
     // No typed text is taken any more: the owner is going, and an editor closing with it must not
     // change the rows or ask anything.
     void closeEntry() { entryOpen_ = false; }

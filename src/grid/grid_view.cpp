@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "grid/field_edit.h"
+#include "grid/grid_model.h"
 
 namespace grid {
 
@@ -20,9 +21,20 @@ public:
         if (auto* edit = qobject_cast<QLineEdit*>(editor)) keepFieldEnds(edit);
         return editor;
     }
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(GridModel::NullRole).toBool()) {
+            option->text = GridModel::kNullText;
+            option->palette.setColor(QPalette::Text, GridModel::nullColor());
+            option->palette.setColor(QPalette::HighlightedText, GridModel::nullColor().lighter(150));
+        }
+    }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
             setWholeText(edit, index.data(Qt::EditRole).toString());
+            // Cleared, a NULL field stays NULL; the hint says which it is.
+            edit->setPlaceholderText(index.data(GridModel::NullRole).toBool() ? GridModel::kNullText : QString());
+        }
         else
             QStyledItemDelegate::setEditorData(editor, index);
     }
@@ -94,6 +106,13 @@ bool GridView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QTableView::eventFilter(watched, event);
+}
+
+void GridView::discardEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    QWidget* editor = focusWidget();
+    if (!editor || editor == this || !isAncestorOf(editor)) return;
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 }  // namespace grid

@@ -12,6 +12,8 @@ public:
     explicit GridView(QWidget* parent = nullptr);
     // Commits and closes an open editor, as leaving the field does.
     void commitEditor();
+    // Closes an open editor, dropping what it holds.
+    void discardEditor();
     // Every cell of a column (from 0) added to the selection, the current row kept.
     void selectWholeColumn(int column);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "grid/grid_model.h"
 #include "runtime/fonts.h"
 
 namespace grid {
@@ -247,6 +248,20 @@ void cell(QPainter& painter, const QFontMetricsF& fm, const QRectF& rect, Qt::Al
     painter.drawText(QPointF(x, baseline), shown);
 }
 
+// A value, or NULL marked as such in grey italic; an empty text prints as nothing.
+void valueCell(QPainter& painter, const QFontMetricsF& fm, const QRectF& rect, Qt::Alignment align, const std::optional<QString>& text) {
+    if (text) {
+        cell(painter, fm, rect, align, printable(*text));
+        return;
+    }
+    painter.save();
+    const QFont null = GridModel::nullFont(painter.font());
+    painter.setFont(null);
+    painter.setPen(GridModel::nullColor());
+    cell(painter, QFontMetricsF(null, painter.device()), rect, align, GridModel::kNullText);
+    painter.restore();
+}
+
 }  // namespace
 
 void PageLayout::paintGrid(QPainter& painter, long stretch, int piece, long rows, const CellText& text) const {
@@ -281,8 +296,8 @@ void PageLayout::paintGrid(QPainter& painter, long stretch, int piece, long rows
     for (long row = first; row <= last; ++row) {
         const double y = headerHeight_ + static_cast<double>(row - first) * rowHeight_;
         for (const Column& c : band)
-            cell(painter, vm, to.rect(c.x + kCellPad, y, c.width - 2 * kCellPad, rowHeight_), c.right ? Qt::AlignRight : Qt::AlignLeft,
-                 printable(text(row, c.column)));
+            valueCell(painter, vm, to.rect(c.x + kCellPad, y, c.width - 2 * kCellPad, rowHeight_), c.right ? Qt::AlignRight : Qt::AlignLeft,
+                      text(row, c.column));
     }
 }
 
@@ -311,8 +326,8 @@ void PageLayout::paintForm(QPainter& painter, long stretch, int piece, long rows
             painter.setFont(fonts_.label);
             cell(painter, lm, to.rect(0, y, labelWidth_, h), Qt::AlignLeft, names_[static_cast<std::size_t>(line)] + QLatin1Char(':'));
             painter.setFont(fonts_.value);
-            cell(painter, vm, to.rect(valueX_ + kCellPad, y, valueWidth - 2 * kCellPad, h),
-                 right_[static_cast<std::size_t>(line)] ? Qt::AlignRight : Qt::AlignLeft, printable(text(row, line + 1)));
+            valueCell(painter, vm, to.rect(valueX_ + kCellPad, y, valueWidth - 2 * kCellPad, h),
+                      right_[static_cast<std::size_t>(line)] ? Qt::AlignRight : Qt::AlignLeft, text(row, line + 1));
         }
         painter.setPen(rule);
         const double separator = top + block - kRecordGap / 2;

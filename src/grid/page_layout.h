@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "grid/definition.h"
@@ -57,8 +58,8 @@ public:
     // The paint area used, in points.
     QRectF area() const { return area_; }
 
-    // The text of a cell (row and column from 1); NULL as "".
-    using CellText = std::function<QString(long row, int column)>;
+    // The text of a cell (row and column from 1); nullopt for NULL, which prints as a grey italic NULL.
+    using CellText = std::function<std::optional<QString>(long row, int column)>;
     // Paints one page (from 1) of a document of rows rows onto the painter's device.
     void paint(QPainter& painter, long page, long rows, const CellText& text) const;
 

@@ -58,6 +58,21 @@ std::vector<QString> namesFrom(odbc::Statement& statement, SQLUSMALLINT column, 
     return names;
 }
 
+// Columns the table's SQLColumns rows say take no NULL. The table argument is a search pattern, so
+// rows of other tables it matches are passed over.
+void markNotNull(odbc::Statement& statement, GridDefinition& d, const std::string& table) {
+    while (statement.fetch().ok()) {
+        std::optional<std::string> from, column, nullable;
+        statement.getText(3, from);
+        statement.getText(4, column);
+        statement.getText(11, nullable);
+        if (!from || *from != table || !column || !nullable || *nullable != std::to_string(SQL_NO_NULLS)) continue;
+        const int at = d.columnIndex(QString::fromStdString(*column));
+        if (at >= 0) d.columns[static_cast<std::size_t>(at)].nullable = SQL_NO_NULLS;
+    }
+    statement.closeCursor();
+}
+
 // Marks the named columns as the key; false (and nothing marked) unless every one is in the result.
 bool markKey(GridDefinition& d, const std::vector<QString>& names) {
     if (names.empty()) return false;
@@ -258,6 +273,9 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
                      markKey(d, namesFrom(catalog, 4));
         if (keyed) {
             d.keySource = KeySource::PrimaryKey;
+            // A primary key takes no NULL, whatever the driver says of SQLite's rowid alias.
+            for (ColumnDef& c : d.columns)
+                if (c.key) c.nullable = SQL_NO_NULLS;
             if (sqlite) checkRowIdAlias(*connection_, *from, d, typeNames);
         } else {
             // Only a unique index tells rows apart: SQLSpecialColumns may answer with a non-unique one.
@@ -272,6 +290,9 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
             }
             d.keySource = keyed ? KeySource::RowId : KeySource::AllColumns;
         }
+        // The SQLite driver describes a result column NOT NULL only for the key: the table's catalog
+        // says it for the others.
+        if (catalog.columns(name.catalog, name.schema, name.table, std::string("%")).ok()) markNotNull(catalog, d, name.table);
         if (!keyed && std::none_of(d.columns.begin(), d.columns.end(), identifiesRow)) {
             // Nothing could tell one row from another: read-only.
             d.updateTable.clear();

@@ -394,22 +394,32 @@ TEST_P(Printing, TheProgressReportCountsPagesAndCancellingLeavesNoFile) {
     dialogs.expectAllUsed();
 }
 
-TEST_P(Printing, NullPrintsBlankAndALongValueIsCutInsideItsColumn) {
+TEST_P(Printing, NullPrintsAsNullTheEmptyTextAsNothingAndALongValueIsCutInsideItsColumn) {
     open(all());
+    // Row 8's name made the empty text, as edits print as the sheet shows them.
+    ASSERT_EQ(grid->SetItem(8, 3, QString("")), 1);
     const QString path = file(QStringLiteral("cells.pdf"));
     ASSERT_EQ(printTo(path), 1);
     const std::vector<Page> pages = pdfWords(path);
-    ASSERT_EQ(pageOf(7), 1);
+    ASSERT_EQ(pageOf(8), 1);
     auto printedValues = [&](long row) {
         QStringList words;
-        for (int c = 1; c <= 8; ++c) words << grid->displayValue(row, c).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int c = 1; c <= 8; ++c)
+            words << (grid->GetItem(row, c) ? grid->displayValue(row, c).split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                            : QStringList{QStringLiteral("NULL")});
         return words;
     };
-    // Row 7's note is NULL: nothing stands for it, the other values keep their places.
+    // Row 7's note is NULL: "NULL" stands for it, the other values keep their places; row 8's empty
+    // name prints as nothing.
     ASSERT_EQ(grid->GetItem(7, 6), std::nullopt);
-    QStringList seven;
-    for (const Word& w : lineOf(pages[0], tag(7))) seven << w.text;
-    EXPECT_EQ(seven, printedValues(7));
+    ASSERT_EQ(grid->GetItem(8, 3), QString(""));
+    for (const long row : {7L, 8L}) {
+        QStringList words;
+        for (const Word& w : lineOf(pages[0], tag(row))) words << w.text;
+        EXPECT_EQ(words, printedValues(row)) << row;
+    }
+    EXPECT_EQ(printedValues(7)[5], QStringLiteral("NULL"));
+    EXPECT_EQ(printedValues(8).size(), 7);
 
     // Row 5's note is longer than its column: cut, ending in an ellipsis, clear of its neighbours.
     const QString note = grid->GetItemString(5, 6);
@@ -424,6 +434,38 @@ TEST_P(Printing, NullPrintsBlankAndALongValueIsCutInsideItsColumn) {
     EXPECT_LE(cut.x1, five[6].x0);
     EXPECT_EQ(five[6].text, grid->displayValue(5, 7));
     EXPECT_EQ(five[7].text, tail(5));
+}
+
+// In the form style each field prints on a line of its own, beside its label.
+TEST_P(Printing, AFormPrintsNullAsNullAndTheEmptyTextAsNothing) {
+    open(QStringLiteral("SELECT tag, id, name, amount, born, note, flag, tail FROM %1 WHERE id IN (7, 8) ORDER BY id").arg(table), kForm);
+    ASSERT_EQ(grid->SetItem(2, 3, QString("")), 1);
+    const QString path = file(QStringLiteral("form.pdf"));
+    ASSERT_EQ(printTo(path), 1);
+    const std::vector<Page> pages = pdfWords(path);
+    ASSERT_FALSE(pages.empty());
+    // Every line of the label's field, record after record.
+    auto fields = [&](const QString& label) {
+        std::vector<QStringList> out;
+        for (const Word& at : pages[0]) {
+            if (at.text != label) continue;
+            QStringList line;
+            for (const Word& w : pages[0])
+                if (std::abs(w.y0 - at.y0) < 1.0 && w.x0 > at.x0) line << w.text;
+            out.push_back(line);
+        }
+        return out;
+    };
+    struct Case {
+        const char* label;
+        std::vector<QStringList> values;  // record 7's, then record 8's
+    };
+    const Case cases[] = {
+        {"note:", {{"NULL"}, {"n8"}}},
+        {"name:", {{"name7"}, {}}},
+        {"tag:", {{"r0007"}, {"r0008"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fields(QString::fromUtf8(c.label)), c.values) << c.label;
 }
 
 TEST_P(Printing, IsRefusedWithAReasonWhenThereIsNothingToPrintOrRowsAreStillComing) {

@@ -44,10 +44,8 @@ TEST_P(Syntax, DescribesEachColumnOfTheSelect) {
     }
     EXPECT_EQ(d.columns[3].kind(), grid::ValueKind::Date);
     EXPECT_EQ(d.columns[4].kind(), grid::ValueKind::Timestamp);
-    // SQLite3 ODBC calls every column nullable.
-    if (source().dbms != Dbms::SQLite) {
-        EXPECT_EQ(d.columns[0].nullable, SQL_NO_NULLS);
-    }
+    // SQLite3 ODBC calls every column nullable: the catalog and the primary key tell.
+    EXPECT_EQ(d.columns[0].nullable, SQL_NO_NULLS);
     EXPECT_EQ(d.columns[1].nullable, SQL_NULLABLE);
     EXPECT_EQ(d.style, grid::StyleType::Grid);
     EXPECT_EQ(d.attribute(d.text, QStringLiteral("Font.Weight")), QStringLiteral("700"));
