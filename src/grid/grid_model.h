@@ -89,6 +89,8 @@ public:
     // True when the value differs from the one it replaces.
     bool setValue(long row, int column, const Value& value);
     void sort(const std::vector<SortKey>& keys);
+    // Not hiding Qt's sort(column, order), which a proxy or a view may call.
+    using QAbstractTableModel::sort;
     // Cuts the retrieved rows to count, after a retrieval that ended early.
     void truncateRetrieved(std::size_t count) { rows_.store().truncate(count); }
     // After a successful save: the values written become the originals.

@@ -350,7 +350,9 @@ TEST_P(Selection, TheMouseAndTheKeysSelectRangesRowsAndColumns) {
         EXPECT_EQ(grid->GetRow(), c.current);
         EXPECT_FALSE(editing());
         // A click on the rows raises clicked with its row, as before ranges could be selected.
-        if (c.step == Step::Click || c.step == Step::ShiftClick) EXPECT_EQ(clicks, (std::vector<long>{c.row}));
+        if (c.step == Step::Click || c.step == Step::ShiftClick) {
+            EXPECT_EQ(clicks, (std::vector<long>{c.row}));
+        }
     }
     // The whole column taken by Ctrl+click is copied whole.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell(1, 1));

@@ -402,7 +402,9 @@ TEST_P(CsvExportEnds, ACancelLeavesNoFileAndAnOldOneAsItWas) {
         dialogs.cancelProgressAt(c.cancelAt);
         EXPECT_EQ(exportTo(path), 0) << c.cancelAt;
         EXPECT_EQ(files(), c.before ? QStringList{QStringLiteral("rows.csv")} : QStringList{}) << c.cancelAt;
-        if (c.before) EXPECT_EQ(readAll(path), QByteArray(c.before));
+        if (c.before) {
+            EXPECT_EQ(readAll(path), QByteArray(c.before));
+        }
         EXPECT_TRUE(dialogs.messageBoxes().empty());
     }
     // Left alone, the same export writes every row and reports its way through them.
