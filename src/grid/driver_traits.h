@@ -10,6 +10,10 @@ struct DriverTraits {
     // without it a retrieval fetches one row per call so a long value can still be read whole.
     bool getDataInBlocks = false;
     bool getDataOnBound = false;
+    // Without getDataInBlocks, a static cursor can still fetch one row alone with
+    // SQLFetchScroll(SQL_FETCH_ABSOLUTE): the rows come in arrays and the rare row with a value
+    // longer than its buffer is fetched again by itself to read that value whole.
+    bool refetchesRowOfStaticCursor = false;
     bool schemas = true;  // "a.b" in FROM names schema a; without schemas it names catalog a
     // SQLite3 ODBC reads a whole result into memory before the first row when auto-commit is off
     // (StepAPI works in auto-commit only), so reads run in auto-commit while nothing waits.

@@ -248,6 +248,12 @@ struct Retriever::Fetch {
     std::vector<Bound> bound;
     std::size_t rows = 1;  // per fetch
     SQLULEN fetched = 0;
+    // Static cursor: a row of the array is fetched again alone to read its long values, and the
+    // next array is fetched from its number.
+    bool refetch = false;
+    bool moved = false;       // a row was fetched alone since the array
+    SQLULEN arrayFirst = 1;   // the number of the array's first row
+    SQLULEN nextRow = 1;
     std::vector<SQLUSMALLINT> rowStatus;
     std::vector<CellRef> cells;
     std::vector<std::string> pieces;
@@ -273,6 +279,14 @@ void Retriever::fetchAll(odbc::Statement& statement) {
         mark_ = readWriteMark(connection_);
         leaveCall();
     }
+    bool staticCursor = false;
+    if (!traits_.getDataInBlocks && traits_.refetchesRowOfStaticCursor) {
+        // The driver may settle on another cursor type (01S02): only a static one is used so.
+        SQLULEN type = SQL_CURSOR_FORWARD_ONLY;
+        staticCursor = statement.setAttribute(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC).ok() &&
+                       SQL_SUCCEEDED(SQLGetStmtAttr(statement.handle(), SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)) &&
+                       type == SQL_CURSOR_STATIC;
+    }
     enterCall();
     odbc::Result r = statement.execDirect(select_);
     leaveCall();
@@ -291,9 +305,10 @@ void Retriever::fetchAll(odbc::Statement& statement) {
         return;
     }
 
-    Mode mode = traits_.getDataInBlocks ? Mode::Arrays : traits_.getDataOnBound ? Mode::Single : Mode::Pieces;
+    Mode mode = traits_.getDataInBlocks || staticCursor ? Mode::Arrays : traits_.getDataOnBound ? Mode::Single : Mode::Pieces;
     const SQLSMALLINT textType = narrowIsUtf8() ? SQL_C_CHAR : SQL_C_WCHAR;
     Fetch f(statement, n, options_.blockBytes, limit_);
+    f.refetch = !traits_.getDataInBlocks && staticCursor;
     std::size_t rowWidth = 0;
     for (std::size_t c = 0; c < n; ++c) {
         Fetch::Bound& b = f.bound[c];
@@ -308,6 +323,7 @@ void Retriever::fetchAll(odbc::Statement& statement) {
     f.rowStatus.assign(f.rows, SQL_ROW_SUCCESS);
     if (f.rows > 1 && !statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, f.rows).ok()) {
         f.rows = 1;
+        f.refetch = false;
         mode = traits_.getDataOnBound ? Mode::Single : Mode::Pieces;
     }
     statement.setAttributePointer(SQL_ATTR_ROWS_FETCHED_PTR, &f.fetched);
@@ -349,11 +365,38 @@ void Retriever::fetchAll(odbc::Statement& statement) {
 
 bool Retriever::fetchNext(Fetch& f) {
     enterCall();
-    odbc::Result r = f.statement.fetch();
+    odbc::Result r;
+    if (f.moved) {
+        r = f.statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, f.rows);
+        if (r.ok())
+            r = odbc::Result::of(SQLFetchScroll(f.statement.handle(), SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(f.nextRow)),
+                                 SQL_HANDLE_STMT, f.statement.handle());
+        f.moved = false;
+    } else {
+        r = f.statement.fetch();
+    }
     leaveCall();
     if (r.noData()) return false;
     if (!r.ok()) {
         if (!stop_) error_ = r;
+        return false;
+    }
+    f.arrayFirst = f.nextRow;
+    f.nextRow += std::min<SQLULEN>(f.fetched, f.rows);
+    return true;
+}
+
+bool Retriever::fetchRowAlone(Fetch& f, std::size_t i) {
+    enterCall();
+    odbc::Result r = f.rows > 1 && !f.moved ? f.statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, 1) : odbc::Result{};
+    f.moved = true;
+    // Truncation (01004) is expected: the value is read whole next.
+    if (r.ok())
+        r = odbc::Result::of(SQLFetchScroll(f.statement.handle(), SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(f.arrayFirst + i)),
+                             SQL_HANDLE_STMT, f.statement.handle());
+    leaveCall();
+    if (!r.ok()) {
+        error_ = r.noData() ? failure("HY000", "Row " + std::to_string(f.arrayFirst + i) + " could not be read again.") : r;
         return false;
     }
     return true;
@@ -430,6 +473,11 @@ bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
         }
         const bool cut = length == SQL_NO_TOTAL || length < 0 || static_cast<std::size_t>(length) + b.terminator > b.width;
         if (cut) {
+            if (!positioned && f.refetch) {
+                // The array's first row is the current one; any other is fetched alone.
+                if (i > 0 && !fetchRowAlone(f, i)) return false;
+                positioned = true;
+            }
             if (!positioned) {
                 enterCall();
                 odbc::Result at = odbc::Result::of(

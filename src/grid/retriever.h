@@ -100,6 +100,8 @@ private:
     void fetchPieces(Fetch& f);
     // False at the end of the rows or on an error, kept in error_.
     bool fetchNext(Fetch& f);
+    // Static cursor: fetches row i of the array alone, so SQLGetData reads its values.
+    bool fetchRowAlone(Fetch& f, std::size_t i);
     bool writeBoundRow(Fetch& f, std::size_t row);
     odbc::Result readWhole(Fetch& f, std::size_t column);
     bool widenBuffers(Fetch& f);

@@ -405,8 +405,11 @@ const DriverTraits& Transaction::traits() {
             // MariaDB Connector/ODBC 3.1 claims SQL_GD_BLOCK, but after SQLSetPos to a later row of the
             // array SQLGetData still reads the first row's value.
             if (t.dbmsName.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
-                t.dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive))
+                t.dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)) {
                 t.getDataInBlocks = false;
+                // It keeps the whole result on the client, so a static cursor costs nothing more.
+                t.refetchesRowOfStaticCursor = t.getDataOnBound;
+            }
         }
         traits_ = t;
     }

@@ -4,9 +4,13 @@
 #include <QTimer>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string_view>
+#include <thread>
 
+#include "grid/retriever.h"
+#include "grid/row_store.h"
 #include "grid_fixture.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/statement.h"
@@ -229,6 +233,79 @@ TEST_P(Retrieve, ReadsValuesLongerThanTheirBuffersWhole) {
     EXPECT_EQ(grid->GetItem(23, 4), QString::fromLatin1(bytes.toHex(' ')));
     EXPECT_EQ(grid->GetItem(22, 4), std::nullopt);
     EXPECT_TRUE(grid->displayValue(23, 4).startsWith(QStringLiteral("(binary, 50000 bytes) 00 01 02 03")));
+}
+
+// Values longer than their buffers at every place in a row array: its first row, its last, two
+// rows running, two columns of one row, the short last array. Each is read whole, in its row, and
+// no row comes twice or goes missing, while the rows still come in arrays on every driver.
+TEST_P(Retrieve, LongValuesAnywhereInARowArrayKeepTheirRowsAndTheArrays) {
+    const QString t = unique(QStringLiteral("g_longarr"));
+    const QString text = source().dbms == Dbms::MariaDB ? QStringLiteral("LONGTEXT") : QStringLiteral("TEXT");
+    createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, body %1, note VARCHAR(300)").arg(text));
+    constexpr int kRows = 29;
+    // Each longer than the buffer the one before it widened, so every one is cut; the last passes the cap.
+    const std::map<int, int> bodyLength = {{1, 20},    {3, 50},     {4, 130},    {8, 400},   {9, 1100},
+                                           {16, 3000}, {17, 9000}, {24, 25000}, {29, 70000}};
+    const std::map<int, int> noteLength = {{4, 20}, {17, 200}, {18, 290}};
+    const auto value = [](int row, int length, QChar mark) {
+        QString v;
+        while (v.size() < length) v += QStringLiteral("%1%2").arg(mark).arg(row);
+        v.truncate(length);
+        return v;
+    };
+    std::vector<QString> bodies(kRows + 1), notes(kRows + 1);
+    QStringList inserts;
+    for (int i = 1; i <= kRows; ++i) {
+        bodies[i] = bodyLength.count(i) ? value(i, bodyLength.at(i), QChar(0x263A)) : QStringLiteral("b%1").arg(i);
+        notes[i] = noteLength.count(i) ? value(i, noteLength.at(i), QChar('n')) : QStringLiteral("n%1").arg(i);
+        inserts << QStringLiteral("INSERT INTO %1 VALUES (%2, '%3', '%4')").arg(t).arg(i).arg(bodies[i], notes[i]);
+    }
+    ASSERT_TRUE(exec(source(), inserts));
+    define(QStringLiteral("SELECT id, body, note FROM %1 ORDER BY id").arg(t));
+    for (const std::size_t arrayRows : {std::size_t{8}, std::size_t{5}, std::size_t{3}, std::size_t{1000}}) {
+        SCOPED_TRACE(arrayRows);
+        grid::Retriever::Options options;
+        options.firstTextBuffer = 8;
+        options.maxArrayRows = arrayRows;
+        grid::RowStore store;
+        std::size_t readInArrays = 0;
+        {
+            grid::ConnectionLoan loan(sqlca, grid::ConnectionLoan::Use::Read);
+            ASSERT_TRUE(loan) << loan.whyNot().toStdString();
+            grid::Retriever retriever(loan.connection(), *grid->definition(), sqlca.traits(), options);
+            retriever.start([] {});
+            grid::PackedBlock block;
+            while (!retriever.finished()) {
+                while (retriever.takeBlock(block)) store.append(std::move(block));
+                std::this_thread::yield();
+            }
+            retriever.join();
+            ASSERT_TRUE(retriever.error().ok()) << (retriever.error().diagnostics.empty() ? std::string()
+                                                                                           : retriever.error().diagnostics[0].message);
+            readInArrays = retriever.arrayRows();
+        }
+        // SQLite3 ODBC cannot read a value of a later row of an array (no SQL_GD_BLOCK, and no
+        // SQLSetPos under StepAPI): it alone fetches a row at a time.
+        EXPECT_EQ(readInArrays, source().dbms == Dbms::SQLite ? 1 : arrayRows);
+        ASSERT_EQ(store.rowCount(), static_cast<std::size_t>(kRows));
+        for (int i = 1; i <= kRows; ++i) {
+            std::string_view id, body, note;
+            ASSERT_TRUE(store.cell(i - 1, 0, id) && store.cell(i - 1, 1, body) && store.cell(i - 1, 2, note)) << i;
+            EXPECT_EQ(id, std::to_string(i));
+            EXPECT_EQ(body, bodies[i].toStdString()) << "row " << i;
+            EXPECT_EQ(note, notes[i].toStdString()) << "row " << i;
+        }
+    }
+    // The grid reads them the same way.
+    grid::Retriever::Options small;
+    small.firstTextBuffer = 8;
+    small.maxArrayRows = 8;
+    grid->setRetrieveOptions(small);
+    ASSERT_EQ(grid->Retrieve(), kRows) << grid->errorText().toStdString();
+    for (int i = 1; i <= kRows; ++i) {
+        ASSERT_EQ(grid->GetItemString(i, 2), bodies[i]) << i;
+        ASSERT_EQ(grid->GetItemString(i, 3), notes[i]) << i;
+    }
 }
 
 TEST_P(Retrieve, AStatementThatFailsMidwayKeepsTheRowsBeforeAndSaysWhy) {
