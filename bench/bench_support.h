@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "grid/transaction.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/statement.h"
 #include "runtime/dialogs.h"
@@ -61,6 +62,18 @@ inline void privateSqliteIni(const QString& dir, const char* dsn, const QString&
         << "[" << dsn << "]\nDriver=SQLite3\nDatabase=" << database.toStdString() << "\nStepAPI=1\n";
     qputenv("ODBCSYSINI", dir.toLocal8Bit());
     qputenv("ODBCINI", QDir(dir).filePath("user.ini").toLocal8Bit());
+}
+
+// The benchmarks' own SQLite file through the SQLite3 ODBC driver, rows read as they come
+// (StepAPI), in a transaction of its own; false, having said why, when it cannot connect.
+inline bool connectSqliteFile(grid::Transaction& sqlca, const QString& database) {
+    sqlca.DBMS = QStringLiteral("ODBC");
+    sqlca.DBParm = QStringLiteral("Connectstring='Driver=%1;Database=%2;StepAPI=1'")
+                       .arg(QString::fromStdString(driverPath("libsqlite3odbc.so")), database);
+    sqlca.AutoCommit = false;
+    if (sqlca.Connect() == 0) return true;
+    std::printf("not reachable: %s\n", qPrintable(sqlca.SQLErrText));
+    return false;
 }
 
 inline bool run(odbc::Connection& c, const QString& sql) {

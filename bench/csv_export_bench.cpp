@@ -20,7 +20,6 @@
 
 namespace {
 
-using bench::driverPath;
 using bench::median;
 using bench::rssKb;
 using bench::run;
@@ -63,14 +62,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
     const QString database = dir + QStringLiteral("/csv_export.sqlite");
     grid::Transaction sqlca;
-    sqlca.DBMS = QStringLiteral("ODBC");
-    sqlca.DBParm = QStringLiteral("Connectstring='Driver=%1;Database=%2;StepAPI=1'")
-                       .arg(QString::fromStdString(driverPath("libsqlite3odbc.so")), database);
-    sqlca.AutoCommit = false;
-    if (sqlca.Connect() != 0) {
-        std::printf("not reachable: %s\n", qPrintable(sqlca.SQLErrText));
-        return 1;
-    }
+    if (!bench::connectSqliteFile(sqlca, database)) return 1;
     odbc::Connection& c = *sqlca.connection();
     if (scalar(c, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(kTable)) != rows) {
         std::printf("creating %s with %lld rows...\n", kTable, rows);

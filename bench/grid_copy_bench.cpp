@@ -24,7 +24,6 @@
 
 namespace {
 
-using bench::driverPath;
 using bench::median;
 using bench::PrintedDialogs;
 using bench::run;
@@ -56,14 +55,7 @@ int main(int argc, char** argv) {
     const QString dir = QDir::tempPath() + QStringLiteral("/marvolent-bench");
     QDir().mkpath(dir);
     grid::Transaction sqlca;
-    sqlca.DBMS = QStringLiteral("ODBC");
-    sqlca.DBParm = QStringLiteral("Connectstring='Driver=%1;Database=%2/copy.sqlite;StepAPI=1'")
-                       .arg(QString::fromStdString(driverPath("libsqlite3odbc.so")), dir);
-    sqlca.AutoCommit = false;
-    if (sqlca.Connect() != 0) {
-        std::printf("not reachable: %s\n", qPrintable(sqlca.SQLErrText));
-        return 1;
-    }
+    if (!bench::connectSqliteFile(sqlca, dir + QStringLiteral("/copy.sqlite"))) return 1;
     odbc::Connection& c = *sqlca.connection();
     if (scalar(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(kTable))) != 1 ||
         scalar(c, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(kTable)) != rows) {

@@ -28,7 +28,7 @@
 
 namespace {
 
-using bench::driverPath;
+using bench::median;
 using bench::PrintedDialogs;
 using bench::run;
 using bench::scalar;
@@ -80,11 +80,6 @@ double fetchAll(odbc::Connection& c, const QString& select, long long& rows) {
     return seconds;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,14 +90,7 @@ int main(int argc, char** argv) {
     const QString dir = QDir::tempPath() + QStringLiteral("/marvolent-bench");
     QDir().mkpath(dir);
     grid::Transaction sqlca;
-    sqlca.DBMS = QStringLiteral("ODBC");
-    sqlca.DBParm = QStringLiteral("Connectstring='Driver=%1;Database=%2/sort.sqlite;StepAPI=1'")
-                       .arg(QString::fromStdString(driverPath("libsqlite3odbc.so")), dir);
-    sqlca.AutoCommit = false;
-    if (sqlca.Connect() != 0) {
-        std::printf("not reachable: %s\n", qPrintable(sqlca.SQLErrText));
-        return 1;
-    }
+    if (!bench::connectSqliteFile(sqlca, dir + QStringLiteral("/sort.sqlite"))) return 1;
     odbc::Connection& c = *sqlca.connection();
     if (countRows(c) != rows) {
         std::printf("creating %s with %lld rows...\n", kTable, rows);

@@ -233,10 +233,7 @@ void DataGrid::reportDatabaseError(const QString& title, const EngineError& erro
 
 long DataGrid::Retrieve() {
     if (refuseWhileRetrieving("Retrieve")) return -1;
-    if (!definition()) {
-        errorText_ = QStringLiteral("The grid has no definition: Create it first.");
-        return -1;
-    }
+    if (refuseWithoutDefinition()) return -1;
     if (!transaction_) {
         errorText_ = QStringLiteral("The grid has no transaction object: call SetTransObject first.");
         showError(errorText_);
@@ -486,6 +483,12 @@ long DataGrid::ScrollNextRow() { return ScrollToRow(currentRow_ + 1); }
 
 long DataGrid::ScrollPriorRow() { return ScrollToRow(currentRow_ - 1); }
 
+bool DataGrid::refuseWithoutDefinition() {
+    if (definition()) return false;
+    errorText_ = QStringLiteral("The grid has no definition: Create it first.");
+    return true;
+}
+
 bool DataGrid::refuseReadOnly() {
     // A row that could never be saved is not offered, as its cells are not offered for typing.
     if (definition()->updatable()) return false;
@@ -496,10 +499,7 @@ bool DataGrid::refuseReadOnly() {
 
 long DataGrid::InsertRow(long row) {
     if (refuseWhileRetrieving("InsertRow")) return -1;
-    if (!definition()) {
-        errorText_ = QStringLiteral("The grid has no definition.");
-        return -1;
-    }
+    if (refuseWithoutDefinition()) return -1;
     if (row < 0 || row > RowCount()) {
         errorText_ = QStringLiteral("There is no row %1.").arg(row);
         return -1;
@@ -549,10 +549,7 @@ int DataGrid::AcceptText() {
 
 int DataGrid::Update(bool resetFlags) {
     if (refuseWhileRetrieving("Update")) return -1;
-    if (!definition()) {
-        errorText_ = QStringLiteral("The grid has no definition.");
-        return -1;
-    }
+    if (refuseWithoutDefinition()) return -1;
     AcceptText();
     if (!rows().hasChanges()) return 1;
     if (!definition()->updatable()) {
@@ -634,10 +631,7 @@ int DataGrid::ResetUpdate() {
 }
 
 int DataGrid::SetSort(const std::optional<QString>& criteria) {
-    if (!definition()) {
-        errorText_ = QStringLiteral("The grid has no definition.");
-        return -1;
-    }
+    if (refuseWithoutDefinition()) return -1;
     if (!criteria) {
         SortDialog dialog(*definition(), sortKeys_, this);
         if (dialogs_.runModal(dialog) != QDialog::Accepted) return -1;

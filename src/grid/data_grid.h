@@ -218,6 +218,7 @@ private:
     void setCurrent(long row, bool scroll);
     bool refuseWhileRetrieving(const char* what);
     // True, with the reason in errorText(), when the grid writes to no table.
+    bool refuseWithoutDefinition();
     bool refuseReadOnly();
     // The first and last row and column (from 1) of the selection's bounding rectangle, or of the
     // current cell; false when there is none.

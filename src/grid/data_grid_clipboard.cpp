@@ -56,10 +56,7 @@ bool DataGrid::selectedRectangle(long& top, int& left, long& bottom, int& right)
 }
 
 int DataGrid::Copy(bool withHeaders) {
-    if (!definition()) {
-        errorText_ = QStringLiteral("The grid has no definition.");
-        return -1;
-    }
+    if (refuseWithoutDefinition()) return -1;
     AcceptText();
     syncModel();
     long top = 0, bottom = 0;
@@ -101,10 +98,7 @@ int DataGrid::refusePaste(const QString& why) {
 
 int DataGrid::Paste() {
     if (refuseWhileRetrieving("Paste")) return -1;
-    if (!definition()) {
-        errorText_ = QStringLiteral("The grid has no definition.");
-        return -1;
-    }
+    if (refuseWithoutDefinition()) return -1;
     if (refuseReadOnly()) return -1;
     AcceptText();
     syncModel();
@@ -176,10 +170,7 @@ std::vector<long> DataGrid::rowsOfSelection() const {
 
 long DataGrid::DeleteSelectedRows() {
     if (refuseWhileRetrieving("DeleteRow")) return -1;
-    if (!definition()) {
-        errorText_ = QStringLiteral("The grid has no definition.");
-        return -1;
-    }
+    if (refuseWithoutDefinition()) return -1;
     if (refuseReadOnly()) return -1;
     AcceptText();
     syncModel();

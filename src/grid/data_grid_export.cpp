@@ -37,10 +37,7 @@ std::vector<long> DataGrid::selectedRows() const {
 
 int DataGrid::ExportCsv() {
     if (refuseWhileRetrieving("Export to CSV")) return -1;
-    if (!definition()) {
-        errorText_ = QStringLiteral("The grid has no definition: Create it first.");
-        return -1;
-    }
+    if (refuseWithoutDefinition()) return -1;
     if (exporting_ || printing_) {
         errorText_ = QStringLiteral("Export to CSV is not possible while the grid is being written out.");
         return -1;

@@ -79,10 +79,7 @@ int DataGrid::Print(bool showCancel) {
         errorText_ = QStringLiteral("Print is not possible while the grid is printing.");
         return -1;
     }
-    if (!definition()) {
-        errorText_ = QStringLiteral("The grid has no definition: Create it first.");
-        return -1;
-    }
+    if (refuseWithoutDefinition()) return -1;
     AcceptText();
     const PrintSettings settings = printSettings_;
     runtime::ApplicationPrinter& source = printerSource();
