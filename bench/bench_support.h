@@ -35,6 +35,7 @@ public:
         return 1;
     }
     int saveFile(const runtime::SaveFileRequest&, QString&, QString&) override { return 0; }
+    int openFile(const runtime::OpenFileRequest&, QString&, QString&) override { return 0; }
     int printerSetup(QPrinter&) override { return 0; }
     int runModal(QDialog&) override { return 0; }
     std::unique_ptr<runtime::Progress> progress(const runtime::ProgressRequest&) override {

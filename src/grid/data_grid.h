@@ -119,6 +119,17 @@ public:
     bool canSetToNull() const;
     int SetToNull();
 
+    // The current cell of a binary column, its exact bytes to a file and from one, through the
+    // dialogs' file requests. Save refuses NULL with a box; Load takes the file's bytes as an edit
+    // the user made (itemchanged with ""), saved with Update, and refuses with a box a file above
+    // the column's fixed size or kMaxValueFileBytes. 1 when done, 0 when the user cancelled, -1 when
+    // refused (errorText() says why).
+    static constexpr qint64 kMaxValueFileBytes = 256LL * 1024 * 1024;
+    bool currentCellIsBinary() const;
+    bool canLoadValueFromFile() const;
+    int SaveValueToFile();
+    int LoadValueFromFile();
+
     // Values: text as the buffers hold it ("" also for NULL in GetItemString).
     QString GetItemString(long row, int column) const;
     std::optional<QString> GetItem(long row, int column) const;
@@ -227,8 +238,9 @@ private:
     void viewClicked(long row);
     // The header's sort arrow follows the sort keys: on the first key's column, none without keys.
     void showSortIndicator();
-    // The column "Set to NULL" acts on.
+    // The column "Set to NULL" and the value files act on.
     int nullTarget() const;
+    int refuseValueFile(const QString& title, const QString& why);
     bool validRow(long row) const;
     const RowBuffer& rows() const;
     bool validColumn(int column) const;

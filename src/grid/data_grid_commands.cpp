@@ -31,6 +31,11 @@ const std::vector<GridCommand>& gridCommands() {
         // NULL, seen and set.
         {"grid_set_null", "Set to NULL", "Ctrl+Shift+0", "Sets the current cell to NULL, in a column that may hold NULL",
          [](DataGrid& g) { g.SetToNull(); }, [](const DataGrid& g) { return g.canSetToNull(); }},
+        // A binary cell's bytes, to and from a file.
+        {"grid_save_value", "Save value to file...", "", "Writes the exact bytes of the current binary cell to a file",
+         [](DataGrid& g) { g.SaveValueToFile(); }, [](const DataGrid& g) { return g.currentCellIsBinary(); }, true},
+        {"grid_load_value", "Load value from file...", "", "Sets the current binary cell to a file's bytes, as if typed",
+         [](DataGrid& g) { g.LoadValueFromFile(); }, [](const DataGrid& g) { return g.canLoadValueFromFile(); }},
     };
     return commands;
 }

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTextBlock>
 
 #include <algorithm>
 #include <climits>
@@ -27,6 +28,13 @@ protected:
     }
 };
 
+// The document's own text: toPlainText would turn a no-break space into a space.
+QString rawText(const QTextDocument& document) {
+    QString text = document.toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
 }  // namespace
 
 void setWholeText(QLineEdit* edit, const QString& text) {
@@ -35,5 +43,55 @@ void setWholeText(QLineEdit* edit, const QString& text) {
 }
 
 void keepFieldEnds(QLineEdit* edit) { edit->installEventFilter(new FieldEnds(edit)); }
+
+bool hasLineBreak(const QString& text) { return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')); }
+
+MultiLineEdit::MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    setTabChangesFocus(false);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+void MultiLineEdit::setValue(const QString& text) {
+    loaded_ = text;
+    crlf_ = text.contains(QStringLiteral("\r\n"));
+    setPlainText(text);
+    // The document makes one break of CR, LF and CRLF alike; what it shows is what an unchanged field
+    // is compared with.
+    loadedShown_ = rawText(*document());
+}
+
+QString MultiLineEdit::value() const {
+    const QString shown = rawText(*document());
+    if (shown == loadedShown_) return loaded_;
+    if (!crlf_) return shown;
+    QString out = shown;
+    out.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return out;
+}
+
+int MultiLineEdit::wantedHeight(int maxLines) const {
+    const int lines = std::clamp(document()->blockCount(), 2, std::max(2, maxLines));
+    const QMargins m = contentsMargins();
+    return lines * fontMetrics().lineSpacing() + static_cast<int>(2 * document()->documentMargin()) + m.top() + m.bottom() + 2;
+}
+
+void MultiLineEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::ShiftModifier) {
+            // A text edit would type a line separator, which is no line break in the value.
+            textCursor().insertText(QStringLiteral("\n"));
+            ensureCursorVisible();
+            event->accept();
+            return;
+        }
+        if (mods == Qt::NoModifier) {
+            event->accept();
+            emit entered();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
 
 }  // namespace grid

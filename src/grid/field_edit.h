@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPlainTextEdit>
 #include <QString>
 
 class QLineEdit;
@@ -13,5 +14,32 @@ void setWholeText(QLineEdit* edit, const QString& text);
 // In a field Ctrl+Home and Ctrl+End go to the ends of its text, as in any editor; a line edit would
 // otherwise pass them on to the view, which moves to another row and closes the field.
 void keepFieldEnds(QLineEdit* edit);
+
+// A value with a line break (LF, CR or CRLF); a one-line editor would lose its breaks.
+bool hasLineBreak(const QString& text);
+
+// A text field that keeps line breaks: Shift+Enter types one, Enter is the end of the entry as in a
+// one-line field (entered). Tab types a tab. The value comes back exactly as loaded while unchanged;
+// edited, its breaks are CRLF when the loaded value's were, LF otherwise.
+class MultiLineEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit MultiLineEdit(QWidget* parent = nullptr);
+    void setValue(const QString& text);
+    QString value() const;
+    // Lines the editor shows (at least two, at most maxLines) for the text it holds, in pixels.
+    int wantedHeight(int maxLines = 6) const;
+
+signals:
+    void entered();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString loaded_;
+    QString loadedShown_;
+    bool crlf_ = false;
+};
 
 }  // namespace grid

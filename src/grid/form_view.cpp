@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTextCursor>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <qdrawutil.h>
@@ -18,6 +20,14 @@ namespace grid {
 
 namespace {
 
+// A text column whose values may run long gets a field of several lines in the form style.
+constexpr qulonglong kShortText = 255;
+constexpr int kMultiLines = 4;
+
+bool multiLineField(const ColumnDef& c) {
+    return c.kind() == ValueKind::Text && (isLongSqlType(c.sqlType) || c.size == 0 || c.size > kShortText);
+}
+
 // Where the form style puts each label and field of a record block.
 struct FormMetrics {
     QFont label, field;
@@ -26,32 +36,74 @@ struct FormMetrics {
     int labelWidth = 80;
     int fieldWidth = 240;
     static constexpr int kPad = 6;
+    // Per column: the line its label and field start on, and whether the field has several lines.
+    std::vector<int> firstLine;
+    std::vector<bool> multi;
+    int lines = 0;
 
     void measure(const GridDefinition* d) {
         const QFontMetrics lm(label), fm(field);
         line = std::max(lm.height(), fm.height()) + 10;
         labelWidth = 40;
+        firstLine.clear();
+        multi.clear();
+        lines = 0;
         if (!d) return;
-        for (const ColumnDef& c : d->columns) labelWidth = std::min(260, std::max(labelWidth, lm.horizontalAdvance(c.name + QLatin1Char(':')) + 4));
+        for (const ColumnDef& c : d->columns) {
+            labelWidth = std::min(260, std::max(labelWidth, lm.horizontalAdvance(c.name + QLatin1Char(':')) + 4));
+            firstLine.push_back(lines);
+            multi.push_back(multiLineField(c));
+            lines += multi.back() ? kMultiLines : 1;
+        }
     }
     int columns(const GridDefinition* d) const { return d ? static_cast<int>(d->columns.size()) : 0; }
-    int height(const GridDefinition* d) const { return columns(d) * line + 2 * kPad + 4; }
-    QRect labelRect(const QRect& block, int c) const {
-        return QRect(block.left() + kPad, block.top() + kPad + c * line, labelWidth, line - 4);
+    bool isMulti(int c) const { return c >= 0 && c < static_cast<int>(multi.size()) && multi[static_cast<std::size_t>(c)]; }
+    int lineOf(int c) const { return c >= 0 && c < static_cast<int>(firstLine.size()) ? firstLine[static_cast<std::size_t>(c)] : c; }
+    int height(const GridDefinition* d) const {
+        return (static_cast<int>(firstLine.size()) == columns(d) ? lines : columns(d)) * line + 2 * kPad + 4;
     }
+    QRect labelRect(const QRect& block, int c) const {
+        return QRect(block.left() + kPad, block.top() + kPad + lineOf(c) * line, labelWidth, line - 4);
+    }
+    // A field of several lines reaches the block's right edge, so it widens and narrows with the sheet.
     QRect fieldRect(const QRect& block, int c) const {
         const int x = block.left() + kPad + labelWidth + 8;
-        return QRect(x, block.top() + kPad + c * line, std::max(60, std::min(fieldWidth, block.right() - x - kPad)), line - 4);
+        const int room = block.right() - x - kPad;
+        const int top = block.top() + kPad + lineOf(c) * line;
+        if (isMulti(c)) return QRect(x, top, std::max(60, room), kMultiLines * line - 4);
+        return QRect(x, top, std::max(60, std::min(fieldWidth, room)), line - 4);
     }
 };
 
 // An empty field says whether it holds NULL, to the eye and to the screen reader.
-void markNull(QLineEdit* edit, bool null) {
-    edit->setPlaceholderText(null ? GridModel::kNullText : QString());
-    edit->setAccessibleDescription(null ? GridModel::kNullText : QString());
+void markNull(QWidget* field, bool null) {
+    const QString hint = null ? GridModel::kNullText : QString();
+    if (auto* line = qobject_cast<QLineEdit*>(field)) line->setPlaceholderText(hint);
+    if (auto* text = qobject_cast<MultiLineEdit*>(field)) text->setPlaceholderText(hint);
+    field->setAccessibleDescription(hint);
 }
 
-// The current row's record: one line edit per column, each committing when the user leaves it.
+QString fieldText(const QWidget* field) {
+    if (auto* line = qobject_cast<const QLineEdit*>(field)) return line->text();
+    return static_cast<const MultiLineEdit*>(field)->value();
+}
+
+void setFieldText(QWidget* field, const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        setWholeText(line, text);
+        return;
+    }
+    // Enter keeps the user where they were in the text.
+    auto* edit = static_cast<MultiLineEdit*>(field);
+    const int at = edit->textCursor().position();
+    edit->setValue(text);
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(std::min(at, static_cast<int>(edit->document()->characterCount() - 1)));
+    edit->setTextCursor(cursor);
+}
+
+// The current row's record: one field per column, each committing when the user leaves it (and a
+// field of several lines on Enter too, Shift+Enter typing the break, as in the grid's cells).
 class RecordEditor : public QWidget {
 public:
     RecordEditor(GridModel& model, long row, const FormMetrics& m, QWidget* parent)
@@ -60,16 +112,26 @@ public:
         const GridDefinition* d = model.definition();
         const int n = m.columns(d);
         for (int c = 0; c < n; ++c) {
-            auto* edit = new QLineEdit(this);
-            edit->setFont(m.field);
-            edit->setFrame(m.border);
-            edit->setReadOnly(!d->updatable());
-            edit->setObjectName(QStringLiteral("field_%1").arg(d->columns[static_cast<std::size_t>(c)].name));
-            edit->setAccessibleName(d->columns[static_cast<std::size_t>(c)].name);
-            keepFieldEnds(edit);
-            connect(edit, &QLineEdit::editingFinished, this, [this, c] { submit(c); });
-            edit->installEventFilter(this);
-            edits_.push_back(edit);
+            QWidget* field = nullptr;
+            if (m.isMulti(c)) {
+                auto* edit = new MultiLineEdit(this);
+                edit->setFrameShape(m.border ? QFrame::StyledPanel : QFrame::NoFrame);
+                edit->setReadOnly(!d->updatable());
+                connect(edit, &MultiLineEdit::entered, this, [this, c] { submit(c); });
+                field = edit;
+            } else {
+                auto* edit = new QLineEdit(this);
+                edit->setFrame(m.border);
+                edit->setReadOnly(!d->updatable());
+                keepFieldEnds(edit);
+                connect(edit, &QLineEdit::editingFinished, this, [this, c] { submit(c); });
+                field = edit;
+            }
+            field->setFont(m.field);
+            field->setObjectName(QStringLiteral("field_%1").arg(d->columns[static_cast<std::size_t>(c)].name));
+            field->setAccessibleName(d->columns[static_cast<std::size_t>(c)].name);
+            field->installEventFilter(this);
+            edits_.push_back(field);
         }
         load();
     }
@@ -77,7 +139,7 @@ public:
         for (std::size_t c = 0; c < edits_.size(); ++c) {
             loaded_.resize(edits_.size());
             loaded_[c] = model_.editText(row_, static_cast<int>(c) + 1);
-            setWholeText(edits_[c], loaded_[c]);
+            setFieldText(edits_[c], loaded_[c]);
             markNull(edits_[c], model_.isNull(row_, static_cast<int>(c) + 1));
         }
     }
@@ -87,16 +149,21 @@ public:
     // Drops what was typed into the field (from 1).
     void dropTyped(int field) {
         const auto i = static_cast<std::size_t>(field - 1);
-        if (i < edits_.size()) setWholeText(edits_[i], loaded_[i]);
+        if (i < edits_.size()) setFieldText(edits_[i], loaded_[i]);
     }
     // The field (from 1) the user was last in, 0 for none yet.
     int lastField() const { return lastField_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn)
-            for (std::size_t c = 0; c < edits_.size(); ++c)
-                if (edits_[c] == watched) lastField_ = static_cast<int>(c) + 1;
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            for (std::size_t c = 0; c < edits_.size(); ++c) {
+                if (edits_[c] != watched) continue;
+                if (event->type() == QEvent::FocusIn)
+                    lastField_ = static_cast<int>(c) + 1;
+                else if (qobject_cast<MultiLineEdit*>(edits_[c]))
+                    submit(static_cast<int>(c));  // a line edit says so itself (editingFinished)
+            }
         return QWidget::eventFilter(watched, event);
     }
     void resizeEvent(QResizeEvent*) override {
@@ -108,21 +175,22 @@ private:
     void submit(int c) {
         const auto i = static_cast<std::size_t>(c);
         // The message box of a refused value takes the focus, which would finish the edit again.
-        if (submitting_ || edits_[i]->text() == loaded_[i]) return;
+        const QString typed = fieldText(edits_[i]);
+        if (submitting_ || typed == loaded_[i]) return;
         submitting_ = true;
-        if (model_.acceptUserText(row_, c + 1, edits_[i]->text()))
+        if (model_.acceptUserText(row_, c + 1, typed))
             loaded_[i] = model_.editText(row_, c + 1);
         markNull(edits_[i], model_.isNull(row_, c + 1));
         // A refused value goes back to the one the row holds: left shown, it would be refused again
         // by every later commit, the one of closing the sheet too.
-        setWholeText(edits_[i], loaded_[i]);
+        setFieldText(edits_[i], loaded_[i]);
         submitting_ = false;
     }
 
     GridModel& model_;
     long row_;
     FormMetrics metrics_;
-    std::vector<QLineEdit*> edits_;
+    std::vector<QWidget*> edits_;
     std::vector<QString> loaded_;
     bool submitting_ = false;
     int lastField_ = 0;
@@ -165,7 +233,17 @@ public:
             const QRect inner = field.adjusted(4, 0, -4, 0);
             const Qt::Alignment align =
                 (rightAligned(d->columns[static_cast<std::size_t>(c)].kind()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-            painter->drawText(inner, align, QFontMetrics(metrics.field).elidedText(text.left(500), Qt::ElideRight, inner.width()));
+            const QFontMetrics fm(metrics.field);
+            if (metrics.isMulti(c) && !null) {
+                // The first lines of the value, each cut at the field's edge.
+                const QStringList lines = text.left(4000).split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
+                QRect at = inner.adjusted(0, 2, 0, 0);
+                at.setHeight(fm.lineSpacing());
+                for (qsizetype k = 0; k < lines.size() && at.bottom() <= field.bottom(); ++k, at.translate(0, fm.lineSpacing()))
+                    painter->drawText(at, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(lines[k].left(500), Qt::ElideRight, at.width()));
+            } else {
+                painter->drawText(inner, align, fm.elidedText(text.left(500), Qt::ElideRight, inner.width()));
+            }
         }
         painter->restore();
     }

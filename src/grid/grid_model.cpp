@@ -116,6 +116,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return displayText(row, column);
     case Qt::EditRole: return editText(row, column);
     case NullRole: return isNull(row, column);
+    case LineBreaksRole: return d->columns[static_cast<std::size_t>(index.column())].kind() == ValueKind::Text;
     case Qt::AccessibleTextRole: return isNull(row, column) ? kNullText : displayText(row, column);
     case Qt::ForegroundRole:
         if (isNull(row, column)) return nullColor();

@@ -41,6 +41,8 @@ public:
     // A NULL cell's data(): NullRole true, shown as kNullText in grey italic; the screen reader
     // reads kNullText too, and an empty text as empty.
     static constexpr int NullRole = Qt::UserRole + 1;
+    // True for a column whose values may hold line breaks (text), so its editor keeps them.
+    static constexpr int LineBreaksRole = Qt::UserRole + 40;
     static const QString kNullText;
     static QColor nullColor();
     static QFont nullFont(QFont font);

@@ -5,6 +5,11 @@
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 #include "grid/field_edit.h"
 #include "grid/grid_model.h"
@@ -13,12 +18,41 @@ namespace grid {
 
 namespace {
 
+// A line break shown in a cell of one line; the value keeps the break.
+const QString kBreakMark = QStringLiteral("\u21b5");
+
+void markBreaks(QString& text) {
+    if (!hasLineBreak(text)) return;
+    text.replace(QStringLiteral("\r\n"), kBreakMark);
+    text.replace(QLatin1Char('\r'), kBreakMark);
+    text.replace(QLatin1Char('\n'), kBreakMark);
+}
+
+// A text column's cell is edited on one line until its value has a line break: Shift+Enter in the
+// line edit, or a value that holds one, opens the multi-line editor in its place.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CellDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.data(GridModel::LineBreaksRole).toBool() &&
+            (grown_.index == index || hasLineBreak(index.data(Qt::EditRole).toString()))) {
+            auto* self = const_cast<CellDelegate*>(this);
+            auto* edit = new MultiLineEdit(parent);
+            edit->setFont(option.font);
+            edit->setObjectName(QStringLiteral("cell_text"));
+            connect(edit, &MultiLineEdit::entered, self, [self, edit] {
+                emit self->commitData(edit);
+                emit self->closeEditor(edit, QAbstractItemDelegate::SubmitModelCache);
+            });
+            connect(edit->document(), &QTextDocument::blockCountChanged, edit, [this, edit] { place(edit); });
+            return edit;
+        }
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* edit = qobject_cast<QLineEdit*>(editor)) keepFieldEnds(edit);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            keepFieldEnds(edit);
+            edit->setProperty(kCellProperty, QVariant::fromValue(QPersistentModelIndex(index)));
+        }
         return editor;
     }
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -28,16 +62,104 @@ public:
             option->palette.setColor(QPalette::Text, GridModel::nullColor());
             option->palette.setColor(QPalette::HighlightedText, GridModel::nullColor().lighter(150));
         }
+        else
+            markBreaks(option->text);
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        const bool null = index.data(GridModel::NullRole).toBool();
+        if (auto* edit = qobject_cast<MultiLineEdit*>(editor)) {
+            edit->setValue(index.data(Qt::EditRole).toString());
+            edit->setPlaceholderText(null ? GridModel::kNullText : QString());
+            if (grown_.index == index) {
+                // Goes on with what was typed on one line, the new break at the cursor.
+                edit->setPlainText(grown_.text);
+                QTextCursor cursor = edit->textCursor();
+                cursor.setPosition(static_cast<int>(std::min<qsizetype>(grown_.cursor, grown_.text.size())));
+                edit->setTextCursor(cursor);
+            }
+            else
+                edit->selectAll();
+        }
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
             setWholeText(edit, index.data(Qt::EditRole).toString());
             // Cleared, a NULL field stays NULL; the hint says which it is.
-            edit->setPlaceholderText(index.data(GridModel::NullRole).toBool() ? GridModel::kNullText : QString());
+            edit->setPlaceholderText(null ? GridModel::kNullText : QString());
         }
         else
             QStyledItemDelegate::setEditorData(editor, index);
     }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* edit = qobject_cast<MultiLineEdit*>(editor))
+            model->setData(index, edit->value(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (auto* edit = qobject_cast<MultiLineEdit*>(editor)) {
+            edit->setProperty(kCellProperty, option.rect);
+            place(edit);
+        }
+        else
+            QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            auto* line = qobject_cast<QLineEdit*>(object);
+            if (line && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+                const auto index = line->property(kCellProperty).value<QPersistentModelIndex>();
+                if (index.isValid() && index.data(GridModel::LineBreaksRole).toBool()) {
+                    grow(line, index);
+                    return true;
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    static constexpr const char* kCellProperty = "marvolent_cell";
+
+    // The line edit gives way to the multi-line editor, holding what was typed and the new break;
+    // nothing reaches the row until the entry ends.
+    void grow(QLineEdit* line, const QModelIndex& index) {
+        QString text = line->text();
+        int at = line->cursorPosition();
+        if (line->hasSelectedText()) {
+            at = line->selectionStart();
+            text.remove(at, line->selectedText().size());
+        }
+        text.insert(at, QLatin1Char('\n'));
+        grown_ = {QPersistentModelIndex(index), text, at + 1};
+        emit closeEditor(line, QAbstractItemDelegate::NoHint);
+        view_->edit(index);
+        grown_ = {};
+    }
+    // Below the cell and as wide as it (at least a few words), inside the rows' area: near its
+    // bottom the editor grows upwards.
+    void place(MultiLineEdit* edit) const {
+        const QRect area = view_->viewport()->rect();
+        QRect r = edit->property(kCellProperty).toRect();
+        if (r.isNull()) return;
+        r.setWidth(std::min(std::max(r.width(), 240), std::max(area.width(), r.width())));
+        r.setHeight(std::min(edit->wantedHeight(), std::max(area.height(), r.height())));
+        if (r.right() > area.right()) r.moveRight(area.right());
+        if (r.left() < area.left()) r.moveLeft(area.left());
+        if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+        if (r.top() < area.top()) r.moveTop(area.top());
+        edit->setGeometry(r);
+    }
+
+    struct Grown {
+        QPersistentModelIndex index;
+        QString text;
+        qsizetype cursor = 0;
+    };
+    QAbstractItemView* view_;
+    Grown grown_;
 };
 
 }  // namespace

@@ -86,6 +86,20 @@ int QtDialogs::saveFile(const SaveFileRequest& request, QString& path, QString& 
     return 1;
 }
 
+int QtDialogs::openFile(const OpenFileRequest& request, QString& path, QString& file) {
+    PointerPause arrow;
+    const int comma = static_cast<int>(request.filter.indexOf(','));
+    QFileDialog dialog(QApplication::activeWindow(), request.title, path);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(comma >= 0 ? request.filter.left(comma) : request.filter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return 0;
+    path = dialog.selectedFiles().front();
+    file = QFileInfo(path).fileName();
+    return 1;
+}
+
 int QtDialogs::printerSetup(QPrinter& printer) {
     PointerPause arrow;
     QPrintDialog dialog(&printer, QApplication::activeWindow());

@@ -29,6 +29,11 @@ struct SaveFileRequest {
     QString filter;            // "Description,pattern", e.g. "Print Files (*.PRN),*.PRN"
 };
 
+struct OpenFileRequest {
+    QString title;
+    QString filter;  // "Description,pattern", as for SaveFileRequest
+};
+
 struct ProgressRequest {
     QString title;
     QString text;
@@ -54,6 +59,8 @@ public:
     virtual int messageBox(const MessageBoxRequest& request) = 0;
     // Fills path (full path) and file (bare name) on OK; returns 1 on OK, 0 when cancelled, -1 on error.
     virtual int saveFile(const SaveFileRequest& request, QString& path, QString& file) = 0;
+    // An existing file to read; path and file, and the answer, as for saveFile.
+    virtual int openFile(const OpenFileRequest& request, QString& path, QString& file) = 0;
     // The system's printer setup for this printer; returns 1 when accepted, 0 when cancelled.
     virtual int printerSetup(QPrinter& printer) = 0;
     // Runs one of the program's own modal windows (about box, print dialog, sort dialog) to its end and
@@ -68,6 +75,7 @@ class QtDialogs : public Dialogs {
 public:
     int messageBox(const MessageBoxRequest& request) override;
     int saveFile(const SaveFileRequest& request, QString& path, QString& file) override;
+    int openFile(const OpenFileRequest& request, QString& path, QString& file) override;
     int printerSetup(QPrinter& printer) override;
     int runModal(QDialog& dialog) override;
     std::unique_ptr<Progress> progress(const ProgressRequest& request) override;

@@ -17,6 +17,7 @@ void ScriptedDialogs::answerMessageBoxes(std::initializer_list<int> answers) {
 }
 
 void ScriptedDialogs::answerSaveFile(const QString& path) { saveAnswers_.push_back(path); }
+void ScriptedDialogs::answerOpenFile(const QString& path) { openAnswers_.push_back(path); }
 void ScriptedDialogs::answerPrinterSetup(int result) {
     printerAnswers_.push_back([result](QPrinter&) { return result; });
 }
@@ -84,6 +85,23 @@ int ScriptedDialogs::saveFile(const runtime::SaveFileRequest& request, QString& 
     }
     const QString answer = saveAnswers_.front();
     saveAnswers_.pop_front();
+    if (answer.isEmpty())
+        return 0;
+    path = answer;
+    file = QFileInfo(answer).fileName();
+    return 1;
+}
+
+int ScriptedDialogs::openFile(const runtime::OpenFileRequest& request, QString& path, QString& file) {
+    Shown entry{Shown::Kind::OpenFile, {}, request.title, {}};
+    entry.message.text = request.filter;
+    shown_.push_back(entry);
+    if (openAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected open-file dialog: " << request.title.toStdString();
+        return 0;
+    }
+    const QString answer = openAnswers_.front();
+    openAnswers_.pop_front();
     if (answer.isEmpty())
         return 0;
     path = answer;
@@ -165,6 +183,7 @@ void ScriptedDialogs::clear() { shown_.clear(); }
 void ScriptedDialogs::expectAllUsed() const {
     EXPECT_TRUE(messageAnswers_.empty()) << messageAnswers_.size() << " message-box answers unused";
     EXPECT_TRUE(saveAnswers_.empty()) << "save-file answers unused";
+    EXPECT_TRUE(openAnswers_.empty()) << "open-file answers unused";
     EXPECT_TRUE(printerAnswers_.empty()) << "printer-setup answers unused";
     EXPECT_TRUE(modalDrivers_.empty()) << "modal scripts unused";
     EXPECT_TRUE(progressCancels_.empty()) << "progress cancels unused";

@@ -14,7 +14,7 @@
 class ScriptedDialogs : public runtime::Dialogs {
 public:
     struct Shown {
-        enum class Kind { MessageBox, SaveFile, PrinterSetup, Modal, Progress } kind;
+        enum class Kind { MessageBox, SaveFile, OpenFile, PrinterSetup, Modal, Progress } kind;
         runtime::MessageBoxRequest message;  // for message boxes
         QString title;                       // for every kind
         QString objectName;                  // of a modal window
@@ -30,6 +30,8 @@ public:
     void answerMessageBoxes(std::initializer_list<int> answers);
     // The next save-file dialog returns this path (empty: cancelled).
     void answerSaveFile(const QString& path);
+    // The next open-file dialog returns this path (empty: cancelled).
+    void answerOpenFile(const QString& path);
     void answerPrinterSetup(int result);
     // The next printer setup runs this on the printer (to choose another queue, say) and returns its result.
     void answerPrinterSetup(std::function<int(QPrinter&)> choose);
@@ -43,6 +45,7 @@ public:
 
     int messageBox(const runtime::MessageBoxRequest& request) override;
     int saveFile(const runtime::SaveFileRequest& request, QString& path, QString& file) override;
+    int openFile(const runtime::OpenFileRequest& request, QString& path, QString& file) override;
     int printerSetup(QPrinter& printer) override;
     int runModal(QDialog& dialog) override;
     std::unique_ptr<runtime::Progress> progress(const runtime::ProgressRequest& request) override;
@@ -59,6 +62,7 @@ private:
     std::vector<Shown> shown_;
     std::deque<int> messageAnswers_;
     std::deque<QString> saveAnswers_;
+    std::deque<QString> openAnswers_;
     std::deque<std::function<int(QPrinter&)>> printerAnswers_;
     std::deque<int> progressCancels_;
     std::vector<std::vector<int>> progressValues_;
