@@ -1,6 +1,7 @@
 #include "form_view.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
@@ -198,12 +199,13 @@ private:
 
 class FormDelegate : public QStyledItemDelegate {
 public:
-    FormDelegate(GridModel& model, std::function<long()> currentRow, QObject* parent)
-        : QStyledItemDelegate(parent), model_(model), currentRow_(std::move(currentRow)) {}
+    FormDelegate(GridModel& model, std::function<long()> currentRow, QListView* view)
+        : QStyledItemDelegate(view), model_(model), currentRow_(std::move(currentRow)), view_(view) {}
     FormMetrics metrics;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return QSize(std::max(option.rect.width(), metrics.labelWidth + metrics.fieldWidth + 30), metrics.height(model_.definition()));
+    // As wide as the view, so a field reaching to the right edge narrows with it too.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(std::max(view_->viewport()->width(), metrics.labelWidth + metrics.fieldWidth + 30), metrics.height(model_.definition()));
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const GridDefinition* d = model_.definition();
@@ -259,6 +261,7 @@ public:
 private:
     GridModel& model_;
     std::function<long()> currentRow_;
+    QListView* view_;
 };
 
 }  // namespace
@@ -280,6 +283,11 @@ void FormView::setFonts(const QFont& label, const QFont& field, bool fieldBorder
     d->metrics.measure(model_.definition());
     verticalScrollBar()->setSingleStep(d->metrics.line);
     doItemsLayout();
+}
+
+void FormView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) scheduleDelayedItemsLayout();
 }
 
 void FormView::commitEditor() {

@@ -27,6 +27,9 @@ public:
     int lastField() const;
     void currentRowChanged(const QModelIndex& current);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     GridModel& model_;
     QPersistentModelIndex editing_;

@@ -62,8 +62,12 @@ public:
             option->palette.setColor(QPalette::Text, GridModel::nullColor());
             option->palette.setColor(QPalette::HighlightedText, GridModel::nullColor().lighter(150));
         }
-        else
-            markBreaks(option->text);
+    }
+    // One line per cell: a break shows as its mark, not as a second line cut off below the first.
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        QString text = QStyledItemDelegate::displayText(value, locale);
+        markBreaks(text);
+        return text;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         const bool null = index.data(GridModel::NullRole).toBool();
