@@ -65,7 +65,9 @@ public:
     }
     // One line per cell: a break shows as its mark, not as a second line cut off below the first.
     QString displayText(const QVariant& value, const QLocale& locale) const override {
-        QString text = QStyledItemDelegate::displayText(value, locale);
+        // Qt's own text would have made each LF a line separator already.
+        if (value.typeId() != QMetaType::QString) return QStyledItemDelegate::displayText(value, locale);
+        QString text = value.toString();
         markBreaks(text);
         return text;
     }
