@@ -91,9 +91,10 @@ int DataGrid::LoadValueFromFile() {
 
     const QFileInfo info(path);
     if (!info.isFile()) return refuseValueFile(kLoadTitle, QStringLiteral("The file %1 is not there or is not a file.").arg(shownPath));
-    // A fixed-size column says its size truly; the long types' sizes are what a driver makes up.
-    const qint64 limit = !isLongSqlType(c.sqlType) && c.size > 0 ? static_cast<qint64>(std::min<qulonglong>(c.size, kMaxValueFileBytes))
-                                                                 : kMaxValueFileBytes;
+    // A server that keeps to its types says a fixed-size column's size truly; the long types' sizes,
+    // and all of SQLite's (a BLOB is "255"), are what a driver makes up.
+    const bool sized = c.typeChecked && !isLongSqlType(c.sqlType) && c.size > 0;
+    const qint64 limit = sized ? static_cast<qint64>(std::min<qulonglong>(c.size, kMaxValueFileBytes)) : kMaxValueFileBytes;
     if (info.size() > limit) {
         if (limit < kMaxValueFileBytes)
             return refuseValueFile(kLoadTitle, QStringLiteral("The file %1 holds %2 bytes; column %3 takes at most %4 bytes.")
