@@ -69,10 +69,11 @@ QString MultiLineEdit::value() const {
     return out;
 }
 
-int MultiLineEdit::wantedHeight(int maxLines) const {
-    const int lines = std::clamp(document()->blockCount(), 2, std::max(2, maxLines));
-    const QMargins m = contentsMargins();
-    return lines * fontMetrics().lineSpacing() + static_cast<int>(2 * document()->documentMargin()) + m.top() + m.bottom() + 2;
+int MultiLineEdit::wantedHeight() const {
+    const int lines = std::clamp(document()->blockCount(), 2, kMaxLines);
+    // Some room below the last line: the text edit shows its scroll bar as soon as a line touches the edge.
+    const int spacing = fontMetrics().lineSpacing();
+    return lines * spacing + spacing / 2 + static_cast<int>(2 * document()->documentMargin()) + 2 * frameWidth() + 2;
 }
 
 void MultiLineEdit::keyPressEvent(QKeyEvent* event) {

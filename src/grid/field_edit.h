@@ -27,8 +27,9 @@ public:
     explicit MultiLineEdit(QWidget* parent = nullptr);
     void setValue(const QString& text);
     QString value() const;
-    // Lines the editor shows (at least two, at most maxLines) for the text it holds, in pixels.
-    int wantedHeight(int maxLines = 6) const;
+    // Lines the editor shows (at least two, at most kMaxLines) for the text it holds, in pixels.
+    static constexpr int kMaxLines = 6;
+    int wantedHeight() const;
 
 signals:
     void entered();

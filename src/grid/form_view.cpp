@@ -244,7 +244,9 @@ public:
                 for (qsizetype k = 0; k < lines.size() && at.bottom() <= field.bottom(); ++k, at.translate(0, fm.lineSpacing()))
                     painter->drawText(at, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(lines[k].left(500), Qt::ElideRight, at.width()));
             } else {
-                painter->drawText(inner, align, fm.elidedText(text.left(500), Qt::ElideRight, inner.width()));
+                // NULL in a field of several lines stands on its first line.
+                const QRect at = metrics.isMulti(c) ? QRect(inner.left(), inner.top() + 2, inner.width(), fm.lineSpacing()) : inner;
+                painter->drawText(at, align, fm.elidedText(text.left(500), Qt::ElideRight, at.width()));
             }
         }
         painter->restore();

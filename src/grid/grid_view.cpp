@@ -39,13 +39,13 @@ public:
             (grown_.index == index || hasLineBreak(index.data(Qt::EditRole).toString()))) {
             auto* self = const_cast<CellDelegate*>(this);
             auto* edit = new MultiLineEdit(parent);
-            edit->setFont(option.font);
             edit->setObjectName(QStringLiteral("cell_text"));
             connect(edit, &MultiLineEdit::entered, self, [self, edit] {
                 emit self->commitData(edit);
                 emit self->closeEditor(edit, QAbstractItemDelegate::SubmitModelCache);
             });
-            connect(edit->document(), &QTextDocument::blockCountChanged, edit, [this, edit] { place(edit); });
+            // Once the document has laid out its new line.
+            connect(edit->document(), &QTextDocument::blockCountChanged, edit, [this, edit] { place(edit); }, Qt::QueuedConnection);
             return edit;
         }
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -157,6 +157,9 @@ private:
         if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
         if (r.top() < area.top()) r.moveTop(area.top());
         edit->setGeometry(r);
+        // Every line is shown until there are more than it grows to.
+        edit->setVerticalScrollBarPolicy(edit->document()->blockCount() > MultiLineEdit::kMaxLines ? Qt::ScrollBarAsNeeded
+                                                                                                  : Qt::ScrollBarAlwaysOff);
     }
 
     struct Grown {
