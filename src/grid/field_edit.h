@@ -19,7 +19,7 @@ void keepFieldEnds(QLineEdit* edit);
 bool hasLineBreak(const QString& text);
 
 // A text field that keeps line breaks: Shift+Enter types one, Enter is the end of the entry as in a
-// one-line field (entered). Tab types a tab. The value comes back exactly as loaded while unchanged;
+// one-line field (entered). Tab types a tab unless tabChangesFocus. The value comes back exactly as loaded while unchanged;
 // edited, its breaks are CRLF when the loaded value's were, LF otherwise.
 class MultiLineEdit : public QPlainTextEdit {
     Q_OBJECT

@@ -104,7 +104,8 @@ void setFieldText(QWidget* field, const QString& text) {
 }
 
 // The current row's record: one field per column, each committing when the user leaves it (and a
-// field of several lines on Enter too, Shift+Enter typing the break, as in the grid's cells).
+// field of several lines on Enter too, Shift+Enter typing the break, as in the grid's cells; Tab
+// leaves it, as it leaves any field).
 class RecordEditor : public QWidget {
 public:
     RecordEditor(GridModel& model, long row, const FormMetrics& m, QWidget* parent)
@@ -116,6 +117,8 @@ public:
             QWidget* field = nullptr;
             if (m.isMulti(c)) {
                 auto* edit = new MultiLineEdit(this);
+                // Tab goes on to the next field as from every other field of the form.
+                edit->setTabChangesFocus(true);
                 edit->setFrameShape(m.border ? QFrame::StyledPanel : QFrame::NoFrame);
                 edit->setReadOnly(!d->updatable());
                 connect(edit, &MultiLineEdit::entered, this, [this, c] { submit(c); });

@@ -154,28 +154,44 @@ TEST_P(MultiLine, ACellShowsItsBreaksMarkedOnOneLineAndCopiesThemReal) {
     EXPECT_EQ(cells->displayText(model->index(0, 2).data(), QLocale()), QStringLiteral("c\u21b5d"));
 }
 
-TEST_P(MultiLine, TheFormsLongTextFieldTakesBreaksWithShiftEnterAndEnterCommits) {
-    open(kForm, QStringLiteral("short"), QStringLiteral("first"));
-    auto* note = grid->findChild<QPlainTextEdit*>(QStringLiteral("field_note"));
-    ASSERT_NE(note, nullptr) << "a long text column has a field of several lines";
-    EXPECT_NE(grid->findChild<QLineEdit*>(QStringLiteral("field_name")), nullptr) << "a short one keeps its line";
-    note->setFocus();
-    QApplication::processEvents();
-    type(QStringLiteral("$\nsecond\tthird"));
-    EXPECT_FALSE(grid->GetItemModified(1, 3)) << "nothing is kept while typing";
-    QTest::keyClick(note, Qt::Key_Return);
-    EXPECT_EQ(grid->GetItem(1, 3), QStringLiteral("first\nsecond\tthird"));
-    EXPECT_EQ(QApplication::focusWidget(), note) << "Enter keeps the user in the field";
-    ASSERT_EQ(grid->Update(), 1) << grid->errorText().toStdString();
-    ASSERT_EQ(sqlca.Commit(), 0);
-    EXPECT_EQ(readBack(QStringLiteral("note")), QStringList{QStringLiteral("first\nsecond\tthird")});
-
-    // Leaving the field keeps what it holds, as a one-line field does.
-    type(QStringLiteral("$\nfourth"));
-    grid->findChild<QLineEdit*>(QStringLiteral("field_name"))->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(grid->GetItem(1, 3), QStringLiteral("first\nsecond\tthird\nfourth"));
-    EXPECT_TRUE(dialogs.shown().empty());
+TEST_P(MultiLine, TheFormsLongTextFieldTakesBreaksWithShiftEnterAndKeepsThemOnEnterOrLeaving) {
+    enum class End { Enter, Tab, Backtab };
+    struct Case {
+        const char* what;
+        End end;
+        bool staysInField;
+    };
+    const Case cases[] = {
+        {"Enter keeps the text, the user still in the field", End::Enter, true},
+        {"Tab leaves the field for the next, as from any field", End::Tab, false},
+        {"Shift+Tab goes back to the field before", End::Backtab, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(kForm, QStringLiteral("short"), QStringLiteral("first"));
+        auto* note = grid->findChild<QPlainTextEdit*>(QStringLiteral("field_note"));
+        ASSERT_NE(note, nullptr) << "a long text column has a field of several lines";
+        auto* name = grid->findChild<QLineEdit*>(QStringLiteral("field_name"));
+        ASSERT_NE(name, nullptr) << "a short one keeps its line";
+        note->setFocus();
+        QApplication::processEvents();
+        type(QStringLiteral("$\nsecond\nthird"));
+        EXPECT_FALSE(grid->GetItemModified(1, 3)) << "nothing is kept while typing";
+        switch (c.end) {
+        case End::Enter: QTest::keyClick(note, Qt::Key_Return); break;
+        case End::Tab: QTest::keyClick(note, Qt::Key_Tab); break;
+        case End::Backtab: QTest::keyClick(note, Qt::Key_Backtab, Qt::ShiftModifier); break;
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(grid->GetItem(1, 3), QStringLiteral("first\nsecond\nthird"));
+        EXPECT_EQ(QApplication::focusWidget() == note, c.staysInField);
+        if (c.end == End::Backtab) EXPECT_EQ(QApplication::focusWidget(), name);
+        EXPECT_EQ(grid->GetRow(), 1);
+        ASSERT_EQ(grid->Update(), 1) << grid->errorText().toStdString();
+        ASSERT_EQ(sqlca.Commit(), 0);
+        EXPECT_EQ(readBack(QStringLiteral("note")), QStringList{QStringLiteral("first\nsecond\nthird")});
+        EXPECT_TRUE(dialogs.shown().empty());
+    }
 }
 
 TEST_P(MultiLine, TheFormsLongTextFieldFollowsTheSheetsWidth) {
