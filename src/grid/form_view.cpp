@@ -1,6 +1,7 @@
 #include "form_view.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QResizeEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -165,8 +166,9 @@ protected:
                 if (edits_[c] != watched) continue;
                 if (event->type() == QEvent::FocusIn)
                     lastField_ = static_cast<int>(c) + 1;
-                else if (qobject_cast<MultiLineEdit*>(edits_[c]))
-                    submit(static_cast<int>(c));  // a line edit says so itself (editingFinished)
+                // A line edit says so itself (editingFinished), and not for a menu popping up.
+                else if (qobject_cast<MultiLineEdit*>(edits_[c]) && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                    submit(static_cast<int>(c));
             }
         return QWidget::eventFilter(watched, event);
     }
