@@ -154,6 +154,26 @@ TEST_P(MultiLine, ACellShowsItsBreaksMarkedOnOneLineAndCopiesThemReal) {
     EXPECT_EQ(cells->displayText(model->index(0, 2).data(), QLocale()), QStringLiteral("c\u21b5d"));
 }
 
+TEST_P(MultiLine, SetToNullInTheGrownEditorDropsItsText) {
+    open(kGrid, QStringLiteral("a\nb"), QStringLiteral("c"));
+    QAbstractItemView* view = grid->view();
+    grid->SetColumn(2);
+    view->setFocus();
+    view->edit(view->model()->index(0, 1));
+    QApplication::processEvents();
+    type(QStringLiteral("$\ntyped"));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<QPlainTextEdit*>(editor), nullptr);
+    QTest::keyClick(editor, Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->GetItem(1, 2).has_value());
+    grid->AcceptText();
+    EXPECT_FALSE(grid->GetItem(1, 2).has_value()) << "the editor went with what it held";
+    ASSERT_EQ(grid->Update(), 1) << grid->errorText().toStdString();
+    ASSERT_EQ(sqlca.Commit(), 0);
+    EXPECT_EQ(readBack(QStringLiteral("name")), QStringList{QStringLiteral("<null>")});
+}
+
 TEST_P(MultiLine, TheFormsLongTextFieldTakesBreaksWithShiftEnterAndKeepsThemOnEnterOrLeaving) {
     enum class End { Enter, Tab, Backtab };
     struct Case {
