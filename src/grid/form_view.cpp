@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <qdrawutil.h>
 
@@ -45,10 +46,20 @@ struct FormMetrics {
     }
 };
 
-// An empty field says whether it holds NULL, to the eye and to the screen reader.
-void markNull(QLineEdit* edit, bool null) {
+// A field says whether it holds NULL (when empty) and whether it changed, to the eye and to the
+// screen reader.
+void markField(QLineEdit* edit, const GridModel& model, long row, int column) {
+    const bool null = model.isNull(row, column);
+    const GridModel::CellMark mark = model.mark(row, column);
     edit->setPlaceholderText(null ? GridModel::kNullText : QString());
-    edit->setAccessibleDescription(null ? GridModel::kNullText : QString());
+    QStringList said;
+    if (null) said << GridModel::kNullText;
+    if (mark != GridModel::CellMark::None) said << GridModel::markText(mark);
+    edit->setAccessibleDescription(said.join(QStringLiteral(", ")));
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, mark == GridModel::CellMark::None ? edit->style()->standardPalette().color(QPalette::Base)
+                                                                 : GridModel::markColor(mark));
+    edit->setPalette(p);
 }
 
 // The current row's record: one line edit per column, each committing when the user leaves it.
@@ -78,7 +89,7 @@ public:
             loaded_.resize(edits_.size());
             loaded_[c] = model_.editText(row_, static_cast<int>(c) + 1);
             setWholeText(edits_[c], loaded_[c]);
-            markNull(edits_[c], model_.isNull(row_, static_cast<int>(c) + 1));
+            markField(edits_[c], model_, row_, static_cast<int>(c) + 1);
         }
     }
     void commitAll() {
@@ -112,7 +123,7 @@ private:
         submitting_ = true;
         if (model_.acceptUserText(row_, c + 1, edits_[i]->text()))
             loaded_[i] = model_.editText(row_, c + 1);
-        markNull(edits_[i], model_.isNull(row_, c + 1));
+        markField(edits_[i], model_, row_, c + 1);
         // A refused value goes back to the one the row holds: left shown, it would be refused again
         // by every later commit, the one of closing the sheet too.
         setWholeText(edits_[i], loaded_[i]);
@@ -154,6 +165,8 @@ public:
             painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
                               QFontMetrics(metrics.label).elidedText(d->columns[static_cast<std::size_t>(c)].name + QLatin1Char(':'), Qt::ElideRight, label.width()));
             const QRect field = metrics.fieldRect(block, c);
+            if (const GridModel::CellMark mark = model_.mark(row, c + 1); mark != GridModel::CellMark::None)
+                painter->fillRect(field, GridModel::markColor(mark));
             if (metrics.border) qDrawShadePanel(painter, field, option.palette, true, 1);
             painter->setFont(metrics.field);
             const bool null = model_.isNull(row, c + 1);
