@@ -183,11 +183,12 @@ long DataGrid::DeleteSelectedRows() {
         errorText_ = QStringLiteral("There is no row to delete.");
         return -1;
     }
+    // Cleared first: a selection of many ranges would be mended on every row removed.
+    if (auto* table = dynamic_cast<GridView*>(view_)) table->clearSelection();
     // From the last: the numbers of the rows still to go stay as they were.
     model_->beginStep();
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) model_->deleteRow(*it);
     model_->endStep();
-    if (auto* table = dynamic_cast<GridView*>(view_)) table->clearSelection();
     const long first = rows.front();
     currentRow_ = std::min(first, RowCount());
     if (currentRow_ > 0) setCurrent(currentRow_, false);
