@@ -2,6 +2,8 @@
 // own tester, and what each change leaves where is read back through the model.
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QPersistentModelIndex>
 
@@ -84,6 +86,13 @@ TEST_P(Model, EveryChangeKeepsTheContractAndItsRowsInPlace) {
              EXPECT_EQ(g.SetItem(3, 1, QStringLiteral("700")), 1);
              EXPECT_EQ(g.Undo(), 1);
          }, kRows, 2, "3", 0},
+        {"paste undone", [](grid::DataGrid& g) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("801\tx\n802\ty"));
+             EXPECT_EQ(g.SetRow(5), 1);
+             EXPECT_EQ(g.SetColumn(1), 1);
+             EXPECT_EQ(g.Paste(), 1) << g.errorText().toStdString();
+             EXPECT_EQ(g.Undo(), 1);
+         }, kRows, 5, "6", 0},
         {"undone after a sort", [](grid::DataGrid& g) {
              EXPECT_EQ(g.DeleteRow(2), 1);
              EXPECT_EQ(g.SetSort(QStringLiteral("id D")), 1);
