@@ -755,7 +755,8 @@ int DataGrid::RevertRow() {
     const RowBuffer::RowId id = rows().idAt(static_cast<std::size_t>(row - 1));
     // One step, so that Undo brings the whole row's changes back.
     model_->beginStep();
-    if (rows().isInserted(id) && (GetRowStatus(row) == RowStatus::New || GetRowStatus(row) == RowStatus::NewModified)) {
+    const RowStatus status = GetRowStatus(row);
+    if (status == RowStatus::New || status == RowStatus::NewModified) {
         model_->deleteRow(row);
     } else {
         for (int c = 1; c <= static_cast<int>(definition()->columns.size()); ++c)

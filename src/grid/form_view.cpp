@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
 #include <QStyledItemDelegate>
 #include <qdrawutil.h>
 
@@ -56,9 +55,9 @@ void markField(QLineEdit* edit, const GridModel& model, long row, int column) {
     if (null) said << GridModel::kNullText;
     if (mark != GridModel::CellMark::None) said << GridModel::markText(mark);
     edit->setAccessibleDescription(said.join(QStringLiteral(", ")));
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, mark == GridModel::CellMark::None ? edit->style()->standardPalette().color(QPalette::Base)
-                                                                 : GridModel::markColor(mark));
+    // Only the base is set; unmarked, the field takes its parent's palette again.
+    QPalette p;
+    if (mark != GridModel::CellMark::None) p.setColor(QPalette::Base, GridModel::markColor(mark));
     edit->setPalette(p);
 }
 
