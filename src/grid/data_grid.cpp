@@ -723,6 +723,69 @@ int DataGrid::SetToNull() {
     return 1;
 }
 
+bool DataGrid::canUndo() const { return definition() && !retrieving_ && model_->canUndo(); }
+
+int DataGrid::Undo() {
+    if (refuseWhileRetrieving("Undo")) return -1;
+    if (refuseWithoutDefinition()) return -1;
+    // What is being typed is the latest change, and so the first taken back.
+    AcceptText();
+    if (!model_->canUndo()) {
+        errorText_ = QStringLiteral("There is nothing to undo.");
+        return -1;
+    }
+    undone(model_->undo());
+    return 1;
+}
+
+bool DataGrid::canRevertRow() const {
+    if (!definition() || retrieving_ || !validRow(currentRow_)) return false;
+    return GetRowStatus(currentRow_) != RowStatus::NotModified;
+}
+
+int DataGrid::RevertRow() {
+    if (refuseWhileRetrieving("Revert row")) return -1;
+    if (refuseWithoutDefinition()) return -1;
+    AcceptText();
+    if (!validRow(currentRow_)) {
+        errorText_ = QStringLiteral("There is no row %1.").arg(currentRow_);
+        return -1;
+    }
+    const long row = currentRow_;
+    const RowBuffer::RowId id = rows().idAt(static_cast<std::size_t>(row - 1));
+    // One step, so that Undo brings the whole row's changes back.
+    model_->beginStep();
+    const RowStatus status = GetRowStatus(row);
+    if (status == RowStatus::New || status == RowStatus::NewModified) {
+        model_->deleteRow(row);
+    } else {
+        for (int c = 1; c <= static_cast<int>(definition()->columns.size()); ++c)
+            if (rows().modified(id, static_cast<std::size_t>(c - 1)))
+                model_->setValue(row, c, rows().original(id, static_cast<std::size_t>(c - 1)));
+    }
+    model_->endStep();
+    undone(row);
+    return 1;
+}
+
+int DataGrid::RevertAll() {
+    if (refuseWhileRetrieving("Revert all")) return -1;
+    if (refuseWithoutDefinition()) return -1;
+    AcceptText();
+    const long row = currentRow_;
+    model_->undoAll();
+    undone(row);
+    return 1;
+}
+
+void DataGrid::undone(long row) {
+    if (row < 1) row = currentRow_;
+    currentRow_ = std::min(row, RowCount());
+    if (currentRow_ > 0) setCurrent(currentRow_, true);
+    if (auto* form = dynamic_cast<FormView*>(view_)) form->reloadEditor();
+    emit changesundone();
+}
+
 QString DataGrid::displayValue(long row, int column) const { return model_->displayText(row, column); }
 
 QString DataGrid::editValue(long row, int column) const { return model_->editText(row, column); }

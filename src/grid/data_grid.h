@@ -130,6 +130,21 @@ public:
     int SaveValueToFile();
     int LoadValueFromFile();
 
+    // Undo takes back the last change to the rows since the last retrieval or save: a value set
+    // (typed, pasted, set to NULL or by SetItem), a row inserted or deleted; a paste and a delete of
+    // several rows are one change each. The current row moves to it. Refused while a retrieval
+    // runs. Each of these calls raises changesundone afterwards.
+    bool canUndo() const;
+    int Undo();
+    // The current row back to its values as retrieved or last saved; a new row goes. Undo brings
+    // the row's changes back.
+    bool canRevertRow() const;
+    int RevertRow();
+    // Every change since the last retrieval or save taken back, with nothing left to undo.
+    int RevertAll();
+    // Any change that Update would write.
+    bool hasChanges() const { return rows().hasChanges(); }
+
     // Values: text as the buffers hold it ("" also for NULL in GetItemString).
     QString GetItemString(long row, int column) const;
     std::optional<QString> GetItem(long row, int column) const;
@@ -209,6 +224,8 @@ signals:
     void retrieveend(long rowcount);
     void clicked(long row);
     void itemchanged(long row, int column, const QString& data);
+    // Changes were taken back by Undo, RevertRow or RevertAll; hasChanges() says whether any is left.
+    void changesundone();
 
 private:
 
@@ -231,6 +248,8 @@ private:
     // True, with the reason in errorText(), when the grid writes to no table.
     bool refuseWithoutDefinition();
     bool refuseReadOnly();
+    // After Undo and the reverts: the current row is row (clamped), and the owner is told.
+    void undone(long row);
     // The first and last row and column (from 1) of the selection's bounding rectangle, or of the
     // current cell; false when there is none.
     bool selectedRectangle(long& top, int& left, long& bottom, int& right) const;

@@ -145,12 +145,16 @@ int DataGrid::Paste() {
         }
     const std::shared_ptr<bool> alive = alive_;
     std::size_t k = 0;
+    // One paste is one step for Undo.
+    model_->beginStep();
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (qsizetype c = 0; c < rows[r].size(); ++c) {
             // An itemchanged handler may close the grid.
             if (!*alive) return -1;
             model_->keepUserEntry(from + static_cast<long>(r), at + static_cast<int>(c), entries[k++], rows[r][c]);
         }
+    if (!*alive) return -1;
+    model_->endStep();
     return 1;
 }
 
@@ -179,9 +183,12 @@ long DataGrid::DeleteSelectedRows() {
         errorText_ = QStringLiteral("There is no row to delete.");
         return -1;
     }
-    // From the last: the numbers of the rows still to go stay as they were.
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) model_->deleteRow(*it);
+    // Cleared first: a selection of many ranges would be mended on every row removed.
     if (auto* table = dynamic_cast<GridView*>(view_)) table->clearSelection();
+    // From the last: the numbers of the rows still to go stay as they were.
+    model_->beginStep();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) model_->deleteRow(*it);
+    model_->endStep();
     const long first = rows.front();
     currentRow_ = std::min(first, RowCount());
     if (currentRow_ > 0) setCurrent(currentRow_, false);

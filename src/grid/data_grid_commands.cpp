@@ -28,6 +28,13 @@ const std::vector<GridCommand>& gridCommands() {
          [](DataGrid& g) { g.Paste(); }, canChangeRows},
         {"grid_delete_selected_rows", "Delete selected rows", "", "Deletes every row with a selected cell; Save deletes them in the table",
          [](DataGrid& g) { g.DeleteSelectedRows(); }, canChangeRows},
+        // Taking changes back before they are saved.
+        {"grid_undo", "Undo", "Ctrl+Z", "Takes back the last change not yet saved: a value, a paste, an inserted or deleted row",
+         [](DataGrid& g) { g.Undo(); }, [](const DataGrid& g) { return g.canUndo(); }, true},
+        {"grid_revert_row", "Revert row", "", "Puts the current row back as retrieved or last saved; a new row goes",
+         [](DataGrid& g) { g.RevertRow(); }, [](const DataGrid& g) { return g.canRevertRow(); }},
+        {"grid_revert_all", "Revert all", "", "Takes back every change since the last retrieval or save, deleted rows too",
+         [](DataGrid& g) { g.RevertAll(); }, [](const DataGrid& g) { return g.canUndo(); }},
         // NULL, seen and set.
         {"grid_set_null", "Set to NULL", "Ctrl+Shift+0", "Sets the current cell to NULL, in a column that may hold NULL",
          [](DataGrid& g) { g.SetToNull(); }, [](const DataGrid& g) { return g.canSetToNull(); }},

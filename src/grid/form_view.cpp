@@ -77,12 +77,22 @@ struct FormMetrics {
     }
 };
 
-// An empty field says whether it holds NULL, to the eye and to the screen reader.
-void markNull(QWidget* field, bool null) {
+// A field says whether it holds NULL (when empty) and whether it changed, to the eye and to the
+// screen reader.
+void markField(QWidget* field, const GridModel& model, long row, int column) {
+    const bool null = model.isNull(row, column);
+    const GridModel::CellMark mark = model.mark(row, column);
     const QString hint = null ? GridModel::kNullText : QString();
     if (auto* line = qobject_cast<QLineEdit*>(field)) line->setPlaceholderText(hint);
     if (auto* text = qobject_cast<MultiLineEdit*>(field)) text->setPlaceholderText(hint);
-    field->setAccessibleDescription(hint);
+    QStringList said;
+    if (null) said << GridModel::kNullText;
+    if (mark != GridModel::CellMark::None) said << GridModel::markText(mark);
+    field->setAccessibleDescription(said.join(QStringLiteral(", ")));
+    // Only the base is set; unmarked, the field takes its parent's palette again.
+    QPalette p;
+    if (mark != GridModel::CellMark::None) p.setColor(QPalette::Base, GridModel::markColor(mark));
+    field->setPalette(p);
 }
 
 QString fieldText(const QWidget* field) {
@@ -145,7 +155,7 @@ public:
             loaded_.resize(edits_.size());
             loaded_[c] = model_.editText(row_, static_cast<int>(c) + 1);
             setFieldText(edits_[c], loaded_[c]);
-            markNull(edits_[c], model_.isNull(row_, static_cast<int>(c) + 1));
+            markField(edits_[c], model_, row_, static_cast<int>(c) + 1);
         }
     }
     void commitAll() {
@@ -186,7 +196,7 @@ private:
         submitting_ = true;
         if (model_.acceptUserText(row_, c + 1, typed))
             loaded_[i] = model_.editText(row_, c + 1);
-        markNull(edits_[i], model_.isNull(row_, c + 1));
+        markField(edits_[i], model_, row_, c + 1);
         // A refused value goes back to the one the row holds: left shown, it would be refused again
         // by every later commit, the one of closing the sheet too.
         setFieldText(edits_[i], loaded_[i]);
@@ -229,6 +239,8 @@ public:
             painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
                               QFontMetrics(metrics.label).elidedText(d->columns[static_cast<std::size_t>(c)].name + QLatin1Char(':'), Qt::ElideRight, label.width()));
             const QRect field = metrics.fieldRect(block, c);
+            if (const GridModel::CellMark mark = model_.mark(row, c + 1); mark != GridModel::CellMark::None)
+                painter->fillRect(field, GridModel::markColor(mark));
             if (metrics.border) qDrawShadePanel(painter, field, option.palette, true, 1);
             painter->setFont(metrics.field);
             const bool null = model_.isNull(row, c + 1);

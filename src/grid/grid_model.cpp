@@ -21,6 +21,33 @@ QFont GridModel::nullFont(QFont font) {
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+GridModel::CellMark GridModel::mark(long row, int column) const {
+    if (!validRow(row) || !validColumn(column)) return CellMark::None;
+    const RowBuffer::RowId id = rows_.idAt(static_cast<std::size_t>(row - 1));
+    const RowStatus status = rows_.status(id);
+    if (status == RowStatus::New || status == RowStatus::NewModified) return CellMark::New;
+    return rows_.modified(id, static_cast<std::size_t>(column - 1)) ? CellMark::Changed : CellMark::None;
+}
+
+QString GridModel::markText(CellMark mark) {
+    switch (mark) {
+    case CellMark::Changed: return QStringLiteral("Changed");
+    case CellMark::New: return QStringLiteral("New row");
+    case CellMark::None: break;
+    }
+    return {};
+}
+
+QColor GridModel::markColor(CellMark mark) {
+    // Pale enough for the grey of NULL and the selection's highlight to stay clear over them.
+    switch (mark) {
+    case CellMark::Changed: return QColor(255, 240, 190);
+    case CellMark::New: return QColor(212, 238, 212);
+    case CellMark::None: break;
+    }
+    return {};
+}
+
 bool GridModel::isNull(long row, int column) const {
     if (!validRow(row) || !validColumn(column)) return false;
     std::string_view bytes;
@@ -118,6 +145,15 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case NullRole: return isNull(row, column);
     case LineBreaksRole: return d->columns[static_cast<std::size_t>(index.column())].kind() == ValueKind::Text;
     case Qt::AccessibleTextRole: return isNull(row, column) ? kNullText : displayText(row, column);
+    case Qt::AccessibleDescriptionRole: {
+        const QString said = markText(mark(row, column));
+        return said.isEmpty() ? QVariant() : QVariant(said);
+    }
+    case MarkRole: return static_cast<int>(mark(row, column));
+    case Qt::BackgroundRole: {
+        const CellMark m = mark(row, column);
+        return m == CellMark::None ? QVariant() : QVariant(markColor(m));
+    }
     case Qt::ForegroundRole:
         if (isNull(row, column)) return nullColor();
         return {};
@@ -143,6 +179,10 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         if (role == Qt::FontRole) return headerFont_;
     }
     if (orientation == Qt::Vertical && role == Qt::DisplayRole) return section + 1;
+    // Deleted rows leave the grid; the row numbers say that they still wait for Save.
+    if (orientation == Qt::Vertical && role == Qt::ToolTipRole && !rows_.deleted().empty())
+        return QStringLiteral("%1 deleted row(s) wait for Save; Undo or Revert all brings them back.")
+            .arg(rows_.deleted().size());
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -230,6 +270,80 @@ void GridModel::sort(const std::vector<SortKey>& keys) {
         changePersistentIndexList(before, after);
     }
     emit layoutChanged();
+}
+
+long GridModel::undoAction(RowBuffer::UndoAction& action) {
+    using Kind = RowBuffer::UndoAction::Kind;
+    switch (action.kind) {
+    case Kind::Value: {
+        const long row = static_cast<long>(rows_.indexOf(action.id)) + 1;
+        rows_.undoAction(action);
+        if (!validRow(row)) return 0;
+        rowChanged(row);
+        return row;
+    }
+    case Kind::Insert: {
+        const std::size_t at = rows_.indexOf(action.id);
+        if (at >= rows_.rowCount()) return 0;
+        beginRemoveRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at));
+        rows_.undoAction(action);
+        --shown_;
+        endRemoveRows();
+        return std::min(static_cast<long>(at) + 1, shown_);
+    }
+    case Kind::Delete: {
+        const std::size_t at = std::min(action.index, rows_.rowCount());
+        beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at));
+        action.index = at;
+        rows_.undoAction(action);
+        ++shown_;
+        endInsertRows();
+        return static_cast<long>(at) + 1;
+    }
+    }
+    return 0;
+}
+
+long GridModel::undo() {
+    growTo(static_cast<long>(rows_.rowCount()));
+    RowBuffer::UndoStep step = rows_.takeLastStep();
+    const bool valuesOnly = std::all_of(step.begin(), step.end(), [](const RowBuffer::UndoAction& a) {
+        return a.kind == RowBuffer::UndoAction::Kind::Value;
+    });
+    if (valuesOnly && step.size() > 1) {
+        // A paste of many cells: one walk over the order finds their rows, not one walk per cell.
+        std::vector<std::pair<RowBuffer::RowId, long>> at;
+        at.reserve(step.size());
+        for (const auto& a : step) at.emplace_back(a.id, 0);
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        const auto& order = rows_.order();
+        long top = LONG_MAX, bottom = 0;
+        for (std::size_t r = 0; r < order.size(); ++r) {
+            const auto found = std::lower_bound(at.begin(), at.end(), std::make_pair(order[r], 0L));
+            if (found != at.end() && found->first == order[r]) {
+                found->second = static_cast<long>(r) + 1;
+                top = std::min(top, found->second);
+                bottom = std::max(bottom, found->second);
+            }
+        }
+        for (auto it = step.rbegin(); it != step.rend(); ++it) rows_.undoAction(*it);
+        if (bottom == 0) return 0;
+        emit dataChanged(index(static_cast<int>(top - 1), 0), index(static_cast<int>(bottom - 1), columnCount() - 1));
+        return std::lower_bound(at.begin(), at.end(), std::make_pair(step.front().id, 0L))->second;
+    }
+    long row = 0;
+    for (auto it = step.rbegin(); it != step.rend(); ++it) row = undoAction(*it);
+    return row;
+}
+
+void GridModel::undoAll() {
+    if (!rows_.canUndo()) return;
+    growTo(static_cast<long>(rows_.rowCount()));
+    beginResetModel();
+    rows_.undoAll();
+    shown_ = static_cast<long>(rows_.rowCount());
+    endResetModel();
 }
 
 void GridModel::acceptSaved() {

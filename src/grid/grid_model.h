@@ -47,6 +47,15 @@ public:
     static QColor nullColor();
     static QFont nullFont(QFont font);
 
+    // What sets a cell apart from the rows as retrieved or last saved: a value changed since, or a
+    // row not yet in the table. Shown as a background (BackgroundRole) and said to the screen reader
+    // (AccessibleDescriptionRole, markText); MarkRole gives the CellMark as an int.
+    enum class CellMark { None, Changed, New };
+    static constexpr int MarkRole = Qt::UserRole + 2;
+    CellMark mark(long row, int column) const;
+    static QString markText(CellMark mark);
+    static QColor markColor(CellMark mark);
+
     // What a cell shows; "" outside the rows and for NULL.
     QString displayText(long row, int column) const;
     // A cell of a row there is that holds NULL.
@@ -91,6 +100,15 @@ public:
     // True when the value differs from the one it replaces.
     bool setValue(long row, int column, const Value& value);
     void sort(const std::vector<SortKey>& keys);
+    // Undo: the changes between beginStep and endStep are taken back as one.
+    void beginStep() { rows_.beginStep(); }
+    void endStep() { rows_.endStep(); }
+    bool canUndo() const { return rows_.canUndo(); }
+    // Takes the last step back, each row announced as it comes back, goes or changes; the row
+    // (from 1) of the step's first change as it stands now, 0 when it is not shown.
+    long undo();
+    // Takes every step back, announced as a reset.
+    void undoAll();
     // Not hiding Qt's sort(column, order), which a proxy or a view may call.
     using QAbstractTableModel::sort;
     // Cuts the retrieved rows to count, after a retrieval that ended early.
@@ -108,6 +126,8 @@ signals:
 
 private:
     void rowChanged(long row);
+    // One action taken back; the row it leaves changed (from 1), 0 for none.
+    long undoAction(RowBuffer::UndoAction& action);
 
     std::optional<GridDefinition> definition_;
     RowBuffer rows_;

@@ -17,6 +17,8 @@ void RowBuffer::reset(std::size_t columns) {
     deleted_.clear();
     edits_.clear();
     nextInserted_ = kFirstInserted;
+    undo_.clear();
+    stepDepth_ = 0;
 }
 
 void RowBuffer::showRetrieved(std::size_t count) {
@@ -70,7 +72,19 @@ Value RowBuffer::current(RowId id, std::size_t column) const {
 
 bool RowBuffer::setValue(RowId id, std::size_t column, const Value& value) {
     if (column >= columns_) return false;
-    if (current(id, column) == value) return false;
+    Value before = current(id, column);
+    if (before == value) return false;
+    assign(id, column, value);
+    UndoAction action;
+    action.kind = UndoAction::Kind::Value;
+    action.id = id;
+    action.column = column;
+    action.before = std::move(before);
+    record(std::move(action));
+    return true;
+}
+
+void RowBuffer::assign(RowId id, std::size_t column, const Value& value) {
     auto [edit, added] = edits_.try_emplace(id);
     RowEdit& e = edit->second;
     if (added) {
@@ -84,7 +98,6 @@ bool RowBuffer::setValue(RowId id, std::size_t column, const Value& value) {
     if (!e.inserted && !e.anyChanged() &&
         std::none_of(e.saved.begin(), e.saved.end(), [](const auto& v) { return v.has_value(); }))
         edits_.erase(edit);
-    return true;
 }
 
 bool RowBuffer::modified(RowId id, std::size_t column) const {
@@ -108,6 +121,10 @@ std::size_t RowBuffer::insertRow(std::size_t index) {
     e.saved.resize(columns_);
     e.changed.resize(columns_);
     visible_.insert(visible_.begin() + static_cast<std::ptrdiff_t>(index), id);
+    UndoAction action;
+    action.kind = UndoAction::Kind::Insert;
+    action.id = id;
+    record(std::move(action));
     return index;
 }
 
@@ -115,11 +132,20 @@ void RowBuffer::deleteRow(std::size_t index) {
     if (index >= visible_.size()) return;
     const RowId id = visible_[index];
     visible_.erase(visible_.begin() + static_cast<std::ptrdiff_t>(index));
+    UndoAction action;
+    action.kind = UndoAction::Kind::Delete;
+    action.id = id;
+    action.index = index;
     const RowStatus s = status(id);
-    if (s == RowStatus::New || s == RowStatus::NewModified)
-        edits_.erase(id);  // never written, so nothing to delete
-    else
+    if (s == RowStatus::New || s == RowStatus::NewModified) {
+        // Never written, so nothing to delete; undo brings its values back.
+        const auto edit = edits_.find(id);
+        action.edit = std::move(edit->second);
+        edits_.erase(edit);
+    } else {
         deleted_.push_back(id);
+    }
+    record(std::move(action));
 }
 
 bool RowBuffer::hasChanges() const {
@@ -130,6 +156,7 @@ bool RowBuffer::hasChanges() const {
 }
 
 void RowBuffer::acceptSaved() {
+    undo_.clear();
     for (RowId id : deleted_) edits_.erase(id);
     deleted_.clear();
     for (auto& [id, e] : edits_) {
@@ -145,6 +172,68 @@ void RowBuffer::acceptSaved() {
                 if (!v.has_value()) v = Value();
             e.inserted = false;
         }
+    }
+}
+
+void RowBuffer::record(UndoAction action) {
+    if (stepDepth_ == 0 || undo_.empty()) undo_.emplace_back();
+    undo_.back().push_back(std::move(action));
+}
+
+void RowBuffer::beginStep() {
+    // An empty step marks where this one begins; endStep drops it when nothing was recorded.
+    if (stepDepth_++ == 0) undo_.emplace_back();
+}
+
+void RowBuffer::endStep() {
+    if (stepDepth_ == 0) return;
+    if (--stepDepth_ == 0 && !undo_.empty() && undo_.back().empty()) undo_.pop_back();
+}
+
+RowBuffer::UndoStep RowBuffer::takeLastStep() {
+    // An open step's empty mark is no change to take back.
+    while (!undo_.empty() && undo_.back().empty()) undo_.pop_back();
+    if (undo_.empty()) return {};
+    UndoStep step = std::move(undo_.back());
+    undo_.pop_back();
+    return step;
+}
+
+std::size_t RowBuffer::indexOf(RowId id) const {
+    return static_cast<std::size_t>(std::find(visible_.begin(), visible_.end(), id) - visible_.begin());
+}
+
+void RowBuffer::undoAction(UndoAction& action) {
+    switch (action.kind) {
+    case UndoAction::Kind::Value:
+        if (current(action.id, action.column) != action.before) assign(action.id, action.column, action.before);
+        break;
+    case UndoAction::Kind::Insert: {
+        const std::size_t at = indexOf(action.id);
+        if (at < visible_.size()) visible_.erase(visible_.begin() + static_cast<std::ptrdiff_t>(at));
+        edits_.erase(action.id);
+        break;
+    }
+    case UndoAction::Kind::Delete: {
+        if (action.edit) {
+            edits_[action.id] = std::move(*action.edit);
+            action.edit.reset();
+        } else {
+            // Usually the last one deleted.
+            const auto it = std::find(deleted_.rbegin(), deleted_.rend(), action.id);
+            if (it != deleted_.rend()) deleted_.erase(std::next(it).base());
+        }
+        const std::size_t at = std::min(action.index, visible_.size());
+        visible_.insert(visible_.begin() + static_cast<std::ptrdiff_t>(at), action.id);
+        break;
+    }
+    }
+}
+
+void RowBuffer::undoAll() {
+    while (canUndo()) {
+        UndoStep step = takeLastStep();
+        for (auto it = step.rbegin(); it != step.rend(); ++it) undoAction(*it);
     }
 }
 

@@ -15,9 +15,30 @@ enum class RowStatus { NotModified, DataModified, New, NewModified };
 // The rows of one grid: the retrieved rows in the store, edits in an overlay over them (new rows,
 // changed values with the value each replaced, deleted rows), and the order the user sees as a vector
 // of row ids. A failed save leaves all of it as it was, so the next save sends everything again.
+// Every change is also recorded as a step that can be taken back, until the next save or reset.
 class RowBuffer {
 public:
     using RowId = std::uint32_t;
+
+    // The edits of one row over the store.
+    struct RowEdit {
+        bool inserted = false;
+        std::vector<std::optional<Value>> saved;    // replaces the store's value after a save
+        std::vector<std::optional<Value>> changed;  // not yet saved
+        bool anyChanged() const;
+    };
+    // One change as it is taken back: a value set (before: what it replaced), a row inserted, a row
+    // deleted from index (edit: a new row's values, which leave the overlay with it).
+    struct UndoAction {
+        enum class Kind { Value, Insert, Delete };
+        Kind kind = Kind::Value;
+        RowId id = 0;
+        std::size_t column = 0;
+        Value before;
+        std::size_t index = 0;
+        std::optional<RowEdit> edit;
+    };
+    using UndoStep = std::vector<UndoAction>;
 
     void reset(std::size_t columns);
     std::size_t columnCount() const { return columns_; }
@@ -53,17 +74,29 @@ public:
     const std::vector<RowId>& deleted() const { return deleted_; }
     bool hasChanges() const;
 
-    // After a successful save: written values become the originals, deleted rows are forgotten.
+    // After a successful save: written values become the originals, deleted rows are forgotten,
+    // and nothing is left to undo.
     void acceptSaved();
 
+    // Changes made between beginStep and endStep are taken back as one (steps nest); a change made
+    // outside any is a step of its own.
+    void beginStep();
+    void endStep();
+    bool canUndo() const { return !undo_.empty(); }
+    // The last step, taken off the record; its actions are taken back from the last one on.
+    UndoStep takeLastStep();
+    // Takes one action back, recording nothing.
+    void undoAction(UndoAction& action);
+    // Takes every step back, to the rows as retrieved or last saved.
+    void undoAll();
+    // Where the row is shown; rowCount() when it is not.
+    std::size_t indexOf(RowId id) const;
+
 private:
-    struct RowEdit {
-        bool inserted = false;
-        std::vector<std::optional<Value>> saved;    // replaces the store's value after a save
-        std::vector<std::optional<Value>> changed;  // not yet saved
-        bool anyChanged() const;
-    };
     static constexpr RowId kFirstInserted = 0x80000000u;
+
+    void record(UndoAction action);
+    void assign(RowId id, std::size_t column, const Value& value);
 
     RowStore store_;
     std::size_t columns_ = 0;
@@ -72,6 +105,8 @@ private:
     std::vector<RowId> deleted_;
     std::unordered_map<RowId, RowEdit> edits_;
     RowId nextInserted_ = kFirstInserted;
+    std::vector<UndoStep> undo_;
+    int stepDepth_ = 0;
 };
 
 }  // namespace grid

@@ -48,6 +48,7 @@ WColumn::WColumn(AppState& state) : state_(state) {
     connect(&cancelWatch_, &QTimer::timeout, this, &WColumn::stopIfAsked);
     connect(dw_1, &grid::DataGrid::clicked, this, &WColumn::clicked);
     connect(dw_1, &grid::DataGrid::itemchanged, this, &WColumn::itemchanged);
+    connect(dw_1, &grid::DataGrid::changesundone, this, &WColumn::changesundone);
 
     addUserEvent(QStringLiteral("ue_retrieve"), [this](const runtime::EventArgs&) { ue_retrieve(); });
     addUserEvent(QStringLiteral("ue_insert"), [this](const runtime::EventArgs&) { ue_insert(); });
@@ -388,6 +389,12 @@ void WColumn::itemchanged() {
     // A cell editor still open when the frame is destroyed commits on its way out, after the menu.
     if (state_.m_utama)
         state_.m_utama->m_table.m_save->setEnabled(true);
+}
+
+void WColumn::changesundone() {
+    ib_modified = dw_1->hasChanges();
+    if (state_.m_utama)
+        state_.m_utama->m_table.m_save->setEnabled(ib_modified);
 }
 
 int WColumn::closeQueryStep() {

@@ -70,6 +70,8 @@ private:
     void stopIfAsked();
     void clicked(long row);
     void itemchanged();
+    // Changes taken back in the grid: unsaved is what the grid still holds.
+    void changesundone();
 
     // The width (layout units) the sheet needs to show every column of the grid.
     int widthForColumns() const;

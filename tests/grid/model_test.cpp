@@ -2,6 +2,9 @@
 // own tester, and what each change leaves where is read back through the model.
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QPersistentModelIndex>
 
 #include <functional>
@@ -58,6 +61,55 @@ TEST_P(Model, EveryChangeKeepsTheContractAndItsRowsInPlace) {
              EXPECT_EQ(g.SetSort(QStringLiteral("id D")), 1);
              EXPECT_EQ(g.Sort(), 1);
          }, kRows, 0, "50", kRows - 1},
+        // Taken back, each change leaves the rows where they were.
+        {"insert undone", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.InsertRow(1), 1);
+             EXPECT_EQ(g.Undo(), 1);
+         }, kRows, 0, "1", 0},
+        {"delete undone", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.DeleteRow(25), 1);
+             EXPECT_EQ(g.Undo(), 1);
+         }, kRows, 24, "25", 0},
+        {"first row's delete undone", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.DeleteRow(1), 1);
+             EXPECT_EQ(g.Undo(), 1);
+         }, kRows, 0, "1", -1},
+        {"several deleted, undone", [](grid::DataGrid& g) {
+             QItemSelectionModel* s = g.view()->selectionModel();
+             s->clearSelection();
+             for (int r : {2, 3, 9})
+                 s->select(g.view()->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+             EXPECT_EQ(g.DeleteSelectedRows(), 3);
+             EXPECT_EQ(g.Undo(), 1);
+         }, kRows, 9, "10", 0},
+        {"set undone", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.SetItem(3, 1, QStringLiteral("700")), 1);
+             EXPECT_EQ(g.Undo(), 1);
+         }, kRows, 2, "3", 0},
+        {"paste undone", [](grid::DataGrid& g) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("801\tx\n802\ty"));
+             EXPECT_EQ(g.SetRow(5), 1);
+             EXPECT_EQ(g.SetColumn(1), 1);
+             EXPECT_EQ(g.Paste(), 1) << g.errorText().toStdString();
+             EXPECT_EQ(g.Undo(), 1);
+         }, kRows, 5, "6", 0},
+        {"undone after a sort", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.DeleteRow(2), 1);
+             EXPECT_EQ(g.SetSort(QStringLiteral("id D")), 1);
+             EXPECT_EQ(g.Sort(), 1);
+             EXPECT_EQ(g.Undo(), 1);
+         }, kRows, 0, "50", kRows - 1},
+        {"new row reverted", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.InsertRow(1), 1);
+             EXPECT_EQ(g.SetRow(1), 1);
+             EXPECT_EQ(g.RevertRow(), 1);
+         }, kRows, 0, "1", 0},
+        {"all reverted", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.InsertRow(4), 4);
+             EXPECT_EQ(g.DeleteRow(10), 1);
+             EXPECT_EQ(g.SetItem(3, 2, QStringLiteral("x")), 1);
+             EXPECT_EQ(g.RevertAll(), 1);
+         }, kRows, 9, "10", -1},
         {"retrieve again", [](grid::DataGrid& g) { EXPECT_EQ(g.Retrieve(), kRows); }, kRows, 0, "1", -1},
         {"cancel midway", [](grid::DataGrid& g) {
              auto c = QObject::connect(&g, &grid::DataGrid::retrieverow, [&g](long row) { if (row == 20) g.DBCancel(); });

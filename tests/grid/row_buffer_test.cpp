@@ -166,3 +166,90 @@ TEST(RowStore, KeepsEveryRowOfChunksHandedOverInPieces) {
 }
 
 }  // namespace
+
+// Steps of the undo record: what one step holds, and the rows each leaves.
+TEST(RowBuffer, UndoTakesBackWholeStepsInTheirOrder) {
+    struct Case {
+        const char* name;
+        void (*change)(RowBuffer&);
+        int steps;
+    };
+    const Case cases[] = {
+        {"nothing in a step", [](RowBuffer& r) { r.beginStep(); r.endStep(); }, 0},
+        {"a value set to what it is", [](RowBuffer& r) { r.setValue(1, 1, grid::Value("")); }, 0},
+        {"two values, two steps",
+         [](RowBuffer& r) {
+             r.setValue(0, 0, grid::Value("9"));
+             r.setValue(1, 1, std::nullopt);
+         },
+         2},
+        {"nested steps are one",
+         [](RowBuffer& r) {
+             r.beginStep();
+             r.setValue(0, 0, grid::Value("9"));
+             r.beginStep();
+             r.deleteRow(1);
+             r.endStep();
+             r.insertRow(0);
+             r.endStep();
+         },
+         1},
+        {"a new row typed into, then deleted",
+         [](RowBuffer& r) {
+             const RowBuffer::RowId id = r.idAt(r.insertRow(1));
+             r.setValue(id, 0, grid::Value("3"));
+             r.deleteRow(1);
+         },
+         3},
+        {"an edited row deleted in a step",
+         [](RowBuffer& r) {
+             r.setValue(1, 0, grid::Value("8"));
+             r.beginStep();
+             r.deleteRow(1);
+             r.deleteRow(0);
+             r.endStep();
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowBuffer rows = twoRows();
+        c.change(rows);
+        int steps = 0;
+        // Each step taken back brings the rows nearer the retrieved ones, the last exactly to them.
+        while (rows.canUndo()) {
+            RowBuffer::UndoStep step = rows.takeLastStep();
+            for (auto it = step.rbegin(); it != step.rend(); ++it) rows.undoAction(*it);
+            ++steps;
+        }
+        EXPECT_EQ(steps, c.steps);
+        ASSERT_EQ(rows.order(), (std::vector<RowBuffer::RowId>{0, 1}));
+        EXPECT_EQ(rows.current(0, 0), grid::Value("1"));
+        EXPECT_EQ(rows.current(0, 1), std::nullopt);
+        EXPECT_EQ(rows.current(1, 0), grid::Value("2"));
+        EXPECT_EQ(rows.current(1, 1), grid::Value(""));
+        EXPECT_FALSE(rows.hasChanges());
+        EXPECT_TRUE(rows.deleted().empty());
+    }
+}
+
+TEST(RowBuffer, UndoBringsBackADeletedNewRowWithItsValuesAndASaveEndsTheRecord) {
+    RowBuffer rows = twoRows();
+    const RowBuffer::RowId id = rows.idAt(rows.insertRow(1));
+    rows.setValue(id, 0, grid::Value("3"));
+    rows.deleteRow(1);
+    ASSERT_EQ(rows.rowCount(), 2u);
+    RowBuffer::UndoStep step = rows.takeLastStep();
+    for (auto it = step.rbegin(); it != step.rend(); ++it) rows.undoAction(*it);
+    ASSERT_EQ(rows.rowCount(), 3u);
+    EXPECT_EQ(rows.idAt(1), id);
+    EXPECT_EQ(rows.current(id, 0), grid::Value("3"));
+    EXPECT_EQ(rows.status(id), RowStatus::NewModified);
+    rows.acceptSaved();
+    EXPECT_FALSE(rows.canUndo());
+    rows.setValue(0, 0, grid::Value("7"));
+    rows.undoAll();
+    EXPECT_EQ(rows.current(0, 0), grid::Value("1"));
+    EXPECT_EQ(rows.current(id, 0), grid::Value("3")) << "what was saved stays";
+    EXPECT_FALSE(rows.hasChanges());
+}
