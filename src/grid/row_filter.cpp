@@ -15,7 +15,10 @@ RowFilter::RowFilter(GridModel& model, QObject* parent) : QSortFilterProxyModel(
     connect(&model, &GridModel::entryKept, this, [this](long row, int, const QString&) {
         if (active() && model_.validRow(row)) kept_.insert(model_.rows().idAt(static_cast<std::size_t>(row - 1)));
     });
-    connect(&model, &QAbstractItemModel::modelReset, this, [this] { kept_.clear(); });
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] {
+        kept_.clear();
+        binary_.clear();
+    });
 }
 
 void RowFilter::setFilter(const QString& text, bool matchCase, int column) {
@@ -39,25 +42,33 @@ long RowFilter::viewRow(long modelRow) const {
     return shown.isValid() ? shown.row() + 1 : 0;
 }
 
+bool RowFilter::cellMatches(RowBuffer::RowId, std::size_t column, std::string_view bytes, const TextMatch& match) const {
+    if (!binary_[column]) return match(bytes);
+    const QByteArray shown = cellDisplayText(model_.definition()->columns[column], bytes).toUtf8();
+    return match(std::string_view(shown.constData(), static_cast<std::size_t>(shown.size())));
+}
+
 bool RowFilter::cellMatches(long modelRow, int column, const TextMatch& match) const {
     const GridDefinition* d = model_.definition();
     if (!d || !model_.validRow(modelRow)) return false;
+    const std::size_t n = d->columns.size();
+    if (binary_.size() != n) {
+        binary_.clear();
+        for (const ColumnDef& c : d->columns) binary_.push_back(c.kind() == ValueKind::Binary);
+        cells_.assign(n, std::string_view());
+        present_ = std::make_unique<bool[]>(n);
+    }
     const RowBuffer& rows = model_.rows();
     const RowBuffer::RowId id = rows.idAt(static_cast<std::size_t>(modelRow - 1));
-    const int first = column > 0 ? column : 1;
-    const int last = column > 0 ? column : static_cast<int>(d->columns.size());
-    for (int c = first; c <= last; ++c) {
+    if (column > 0) {
         std::string_view bytes;
         // NULL holds no text.
-        if (!rows.value(id, static_cast<std::size_t>(c - 1), bytes)) continue;
-        const ColumnDef& def = d->columns[static_cast<std::size_t>(c - 1)];
-        if (def.kind() == ValueKind::Binary) {
-            const QByteArray shown = cellDisplayText(def, bytes).toUtf8();
-            if (match(std::string_view(shown.constData(), static_cast<std::size_t>(shown.size())))) return true;
-        } else if (match(bytes)) {
-            return true;
-        }
+        const auto c = static_cast<std::size_t>(column - 1);
+        return c < n && rows.value(id, c, bytes) && cellMatches(id, c, bytes, match);
     }
+    rows.values(id, cells_.data(), present_.get());
+    for (std::size_t c = 0; c < n; ++c)
+        if (present_[c] && cellMatches(id, c, cells_[c], match)) return true;
     return false;
 }
 

@@ -2,7 +2,10 @@
 
 #include <QSortFilterProxyModel>
 
+#include <memory>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "grid/row_buffer.h"
 #include "grid/text_match.h"
@@ -43,7 +46,14 @@ private:
     GridModel& model_;
     TextMatch match_;
     int column_ = 0;
+    bool cellMatches(RowBuffer::RowId id, std::size_t column, std::string_view bytes, const TextMatch& match) const;
+
     std::unordered_set<RowBuffer::RowId> kept_;
+    // Per column of the definition: whether it is binary, which is matched by its shown text. With
+    // the row's cells, read in one walk: the filter asks for every row.
+    mutable std::vector<char> binary_;
+    mutable std::vector<std::string_view> cells_;
+    mutable std::unique_ptr<bool[]> present_;
 };
 
 }  // namespace grid

@@ -1,5 +1,6 @@
 #include "text_match.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace grid {
@@ -52,7 +53,7 @@ bool TextMatch::operator()(std::string_view cell) const {
     if (needle_.isEmpty()) return true;
     if (matchCase_) {
         if (cell.size() < bytes_.size()) return false;
-        return memmem(cell.data(), cell.size(), bytes_.data(), bytes_.size()) != nullptr;
+        return cell.find(bytes_) != std::string_view::npos;
     }
     if (allAscii(cell)) {
         // An ASCII cell folds to ASCII: a needle that folds to anything else is not in it.
