@@ -298,6 +298,56 @@ TEST_P(FindFilter, TheBarFindsFiltersAndEndsTheFilterWhenClosed) {
 INSTANTIATE_TEST_SUITE_P(Drivers, FindFilter, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A million rows with an edit pending: found, filtered, edited and deleted under the filter, and
+// exactly those changes saved, read back by their keys.
+class MillionRows : public GridTest {};
+
+TEST_P(MillionRows, FindFilterEditDeleteAndSave) {
+    constexpr long kMillion = 1000000;
+    const QString t = unique(QStringLiteral("g_million"));
+    createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(20), city VARCHAR(20), qty INTEGER"),
+                {QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                                "SELECT i, 'name ' || i, 'city ' || (i % 97), i % 5000 FROM n")
+                     .arg(t)
+                     .arg(kMillion)});
+    define(QStringLiteral("SELECT id, name, city, qty FROM %1 ORDER BY id").arg(t));
+    ASSERT_EQ(grid->Retrieve(), kMillion);
+    QAbstractItemModel* shown = grid->view()->model();
+    ASSERT_TRUE(grid->acceptUserText(10, 2, QStringLiteral("edited ten")));
+
+    ASSERT_EQ(grid->SetRow(1), 1);
+    EXPECT_EQ(grid->Find(QStringLiteral("NAME 777777")), 777777);
+    EXPECT_EQ(grid->GetRow(), 777777);
+    EXPECT_EQ(grid->GetColumn(), 2);
+
+    ASSERT_EQ(grid->SetFilter(QStringLiteral("name 99999")), 1);
+    EXPECT_EQ(grid->filterCountText(), QStringLiteral("11 of 1,000,000 rows"));
+    EXPECT_EQ(shown->index(0, 0).data().toString(), QStringLiteral("99999"));
+    EXPECT_EQ(shown->index(1, 0).data().toString(), QStringLiteral("999990"));
+    EXPECT_EQ(grid->Find(QStringLiteral("999995")), 999995);
+
+    ASSERT_TRUE(shown->setData(shown->index(0, 1), QStringLiteral("renamed"), Qt::EditRole));
+    grid->view()->selectionModel()->select(shown->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_EQ(grid->DeleteSelectedRows(), 1);
+    EXPECT_EQ(grid->filterCountText(), QStringLiteral("10 of 999,999 rows"));
+    EXPECT_EQ(shown->index(0, 1).data().toString(), QStringLiteral("renamed")) << "an edit hid its row";
+
+    ASSERT_EQ(grid->SetFilter(QString()), 1);
+    EXPECT_EQ(shown->rowCount(), kMillion - 1);
+    EXPECT_EQ(grid->ModifiedCount(), 2);
+    EXPECT_EQ(grid->DeletedCount(), 1);
+    ASSERT_EQ(grid->Update(), 1) << grid->errorText().toStdString();
+    ASSERT_EQ(sqlca.Commit(), 0) << sqlca.SQLErrText.toStdString();
+    EXPECT_EQ(query(source(), QStringLiteral("SELECT id, name FROM %1 WHERE id IN (9, 10, 11, 99999, 999990, 999991) ORDER BY id").arg(t)),
+              (QStringList{"9|name 9", "10|edited ten", "11|name 11", "99999|renamed", "999991|name 999991"}));
+    EXPECT_EQ(query(source(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE name NOT LIKE 'name %'").arg(t)),
+              QStringList{"2"});
+    EXPECT_EQ(query(source(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)), QStringList{"999999"});
+}
+
+// The servers' tables of a million rows take long to make; the store and the filter are the same.
+INSTANTIATE_TEST_SUITE_P(Drivers, MillionRows, ::testing::Values(sqlite()), [](const auto& info) { return std::string(info.param.label); });
+
 // Qt's tester on the view's model with a filter on, through every change the engine makes: ids 1 to
 // 50, the filter "5" showing 5, 15, 25, 35, 45 and 50.
 class FilteredModel : public GridTest {};
