@@ -42,7 +42,7 @@ long RowFilter::viewRow(long modelRow) const {
     return shown.isValid() ? shown.row() + 1 : 0;
 }
 
-bool RowFilter::cellMatches(RowBuffer::RowId, std::size_t column, std::string_view bytes, const TextMatch& match) const {
+bool RowFilter::cellMatches(std::size_t column, std::string_view bytes, const TextMatch& match) const {
     if (!binary_[column]) return match(bytes);
     const QByteArray shown = cellDisplayText(model_.definition()->columns[column], bytes).toUtf8();
     return match(std::string_view(shown.constData(), static_cast<std::size_t>(shown.size())));
@@ -64,11 +64,11 @@ bool RowFilter::cellMatches(long modelRow, int column, const TextMatch& match) c
         std::string_view bytes;
         // NULL holds no text.
         const auto c = static_cast<std::size_t>(column - 1);
-        return c < n && rows.value(id, c, bytes) && cellMatches(id, c, bytes, match);
+        return c < n && rows.value(id, c, bytes) && cellMatches(c, bytes, match);
     }
     rows.values(id, cells_.data(), present_.get());
     for (std::size_t c = 0; c < n; ++c)
-        if (present_[c] && cellMatches(id, c, cells_[c], match)) return true;
+        if (present_[c] && cellMatches(c, cells_[c], match)) return true;
     return false;
 }
 

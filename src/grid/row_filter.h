@@ -46,7 +46,7 @@ private:
     GridModel& model_;
     TextMatch match_;
     int column_ = 0;
-    bool cellMatches(RowBuffer::RowId id, std::size_t column, std::string_view bytes, const TextMatch& match) const;
+    bool cellMatches(std::size_t column, std::string_view bytes, const TextMatch& match) const;
 
     std::unordered_set<RowBuffer::RowId> kept_;
     // Per column of the definition: whether it is binary, which is matched by its shown text. With
