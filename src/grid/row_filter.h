@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
+#include <QPersistentModelIndex>
 
 #include <memory>
 #include <string_view>
@@ -19,7 +20,10 @@ class GridModel;
 // in the model's order, which the model's own sort sets. Rows inserted are shown whether or not they
 // match, and so is a row the user changed under the filter until the filter changes, so an edit
 // never makes its row vanish. Rows arriving from a retrieval are filtered as they come.
-class RowFilter : public QSortFilterProxyModel {
+//
+// Without a filter it passes the model through row for row and holds nothing per row; with one it
+// holds the model's rows it shows, ascending (4 bytes a row shown).
+class RowFilter : public QAbstractProxyModel {
     Q_OBJECT
 public:
     explicit RowFilter(GridModel& model, QObject* parent = nullptr);
@@ -39,16 +43,31 @@ public:
     // "12 of 1,000,000 rows".
     QString countText() const;
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
 
 private:
+    bool accepts(int sourceRow) const;
+    bool cellMatches(std::size_t column, std::string_view bytes, const TextMatch& match) const;
+    // The first position in shown_ of a model row (from 0) at or after row.
+    int positionOf(int row) const;
+    void refilter();
+    // A change of which rows are shown, as one layout change the views and persistent indexes follow.
+    void beginLayout();
+    void endLayout();
+
     GridModel& model_;
     TextMatch match_;
     int column_ = 0;
-    bool cellMatches(std::size_t column, std::string_view bytes, const TextMatch& match) const;
-
     std::unordered_set<RowBuffer::RowId> kept_;
+    std::vector<int> shown_;  // with a filter: the model's rows shown (from 0), ascending
+    QModelIndexList layoutBefore_;
+    std::vector<QPersistentModelIndex> layoutSources_;
+    int removing_ = 0;  // proxy rows announced as going, until the model's rows have gone
     // Per column of the definition: whether it is binary, which is matched by its shown text. With
     // the row's cells, read in one walk: the filter asks for every row.
     mutable std::vector<char> binary_;
