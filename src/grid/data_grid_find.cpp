@@ -95,6 +95,11 @@ long DataGrid::FindAgain(bool forward) {
     }
     const long found = Find(findBar_->findText(), forward, findBar_->matchCase());
     findBar_->setFindResult(found > 0 ? QString() : kNotFound);
+    // F3 with the bar closed: "Not found" must be seen somewhere.
+    if (found <= 0 && !findBar_->isVisible()) {
+        findBar_->show();
+        findBar_->setCount(filter_->countText());
+    }
     return found;
 }
 

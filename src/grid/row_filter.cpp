@@ -142,6 +142,8 @@ int RowFilter::rowCount(const QModelIndex& parent) const {
 
 int RowFilter::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : model_.columnCount(); }
 
+bool RowFilter::hasChildren(const QModelIndex& parent) const { return !parent.isValid() && rowCount() > 0 && columnCount() > 0; }
+
 QModelIndex RowFilter::mapToSource(const QModelIndex& proxyIndex) const {
     if (!proxyIndex.isValid() || proxyIndex.model() != this) return {};
     if (!active()) return model_.index(proxyIndex.row(), proxyIndex.column());

@@ -160,6 +160,7 @@ TEST_P(FindFilter, TheFilterShowsTheRowsHoldingItsTextAndSaysHowMany) {
         SCOPED_TRACE(testing::Message() << c.text << " in column " << c.column);
         ASSERT_EQ(grid->SetFilter(QString::fromUtf8(c.text), c.matchCase, c.column), 1);
         EXPECT_EQ(shownIds(), c.ids);
+        EXPECT_EQ(shown()->hasChildren(), !c.ids.isEmpty());
         EXPECT_EQ(grid->filterCountText(), QString::fromLatin1(c.count));
         EXPECT_EQ(grid->RowCount(), 5) << "the numbered calls count every row";
     }
@@ -293,6 +294,13 @@ TEST_P(FindFilter, TheBarFindsFiltersAndEndsTheFilterWhenClosed) {
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(grid->filterActive());
     EXPECT_EQ(shown()->rowCount(), 5);
+    EXPECT_TRUE(result->text().isEmpty());
+
+    // F3 with the bar closed and no hit: the bar comes back to say so.
+    grid->view()->setFocus();
+    QTest::keyClick(grid->view(), Qt::Key_F3);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(result->text(), QStringLiteral("Not found"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, FindFilter, ::testing::Values(sqlite(), postgres(), mariadb()),
