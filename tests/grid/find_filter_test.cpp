@@ -408,6 +408,44 @@ TEST_P(FilteredModel, KeepsTheContractThroughEveryChange) {
     }
 }
 
+TEST_P(FilteredModel, AFilterSetDuringARetrievalTakesTheRowsBeforeAndAfter) {
+    const QString t = unique(QStringLiteral("g_filtering"));
+    createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, label VARCHAR(20)"),
+                {QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < %2) SELECT i, NULL FROM n")
+                     .arg(t)
+                     .arg(kRows)});
+    define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
+    QAbstractItemModel* model = grid->view()->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    struct Case {
+        long at;  // the row whose retrieverow sets it
+        const char* text;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {1, "5", {"5", "15", "25", "35", "45", "50"}},
+        {25, "5", {"5", "15", "25", "35", "45", "50"}},
+        {kRows, "4", {"4", "14", "24", "34", "40", "41", "42", "43", "44", "45", "46", "47", "48", "49"}},
+        {30, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        ASSERT_EQ(grid->SetFilter(QString()), 1);
+        auto connection = QObject::connect(grid.get(), &grid::DataGrid::retrieverow, grid.get(), [&](long row) {
+            if (row == c.at) EXPECT_EQ(grid->SetFilter(QString::fromLatin1(c.text)), 1);
+        });
+        ASSERT_EQ(grid->Retrieve(), kRows);
+        QObject::disconnect(connection);
+        QStringList ids;
+        for (int r = 0; r < model->rowCount(); ++r) ids << model->index(r, 0).data().toString();
+        if (c.ids.isEmpty())
+            EXPECT_EQ(ids.size(), kRows);
+        else
+            EXPECT_EQ(ids, c.ids);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, FilteredModel, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
