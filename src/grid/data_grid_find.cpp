@@ -38,6 +38,9 @@ int DataGrid::SetFilter(const QString& text, bool matchCase, int column) {
     AcceptText();
     syncModel();
     filter_->setFilter(text, matchCase, column);
+    // Rows are never hidden without the bar saying how many are shown.
+    findBar_->showFilter(text, matchCase, column);
+    if (filter_->active() && !findBar_->isVisible()) findBar_->show();
     showFilterCount();
     if (!view_) return 1;
     // The current row hidden, the first row shown becomes current as a click on it would make it.

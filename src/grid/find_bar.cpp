@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace grid {
 
 namespace {
@@ -26,9 +28,20 @@ QToolButton* button(const QString& name, const QString& caption, QWidget* parent
 
 FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("grid_find_bar"));
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(4, 2, 4, 2);
-    line->setSpacing(4);
+    // The bar never widens the sheet: it folds into two lines instead.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The find half and the filter half side by side, or one under the other in a narrow sheet.
+    line_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    line_->setContentsMargins(4, 2, 4, 2);
+    line_->setSpacing(12);
+    findPart_ = new QWidget(this);
+    filterPart_ = new QWidget(this);
+    auto* findLine = new QHBoxLayout(findPart_);
+    auto* filterLine = new QHBoxLayout(filterPart_);
+    for (QHBoxLayout* l : {findLine, filterLine}) {
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(4);
+    }
 
     auto* findLabel = new QLabel(QStringLiteral("Find:"), this);
     find_ = new QLineEdit(this);
@@ -36,6 +49,7 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     find_->setClearButtonEnabled(true);
     find_->setAccessibleName(QStringLiteral("Find"));
     findLabel->setBuddy(find_);
+    find_->setMinimumWidth(find_->fontMetrics().averageCharWidth() * 12);
     auto* previous = button(QStringLiteral("find_previous"), QStringLiteral("Previous"), this);
     previous->setToolTip(QStringLiteral("Shift+F3"));
     auto* next = button(QStringLiteral("find_next"), QStringLiteral("Next"), this);
@@ -52,6 +66,7 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     filter_->setClearButtonEnabled(true);
     filter_->setAccessibleName(QStringLiteral("Filter"));
     filterLabel->setBuddy(filter_);
+    filter_->setMinimumWidth(filter_->fontMetrics().averageCharWidth() * 12);
     column_ = new QComboBox(this);
     column_->setObjectName(QStringLiteral("filter_column"));
     column_->setAccessibleName(QStringLiteral("Filter column"));
@@ -61,19 +76,20 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     close->setToolTip(QStringLiteral("Close (Esc)"));
     close->setAccessibleName(QStringLiteral("Close"));
 
-    line->addWidget(findLabel);
-    line->addWidget(find_, 2);
-    line->addWidget(previous);
-    line->addWidget(next);
-    line->addWidget(matchCase_);
-    line->addWidget(result_);
-    line->addSpacing(12);
-    line->addWidget(filterLabel);
-    line->addWidget(filter_, 2);
-    line->addWidget(column_);
-    line->addWidget(count_);
-    line->addStretch(1);
-    line->addWidget(close);
+    findLine->addWidget(findLabel);
+    findLine->addWidget(find_, 1);
+    findLine->addWidget(previous);
+    findLine->addWidget(next);
+    findLine->addWidget(matchCase_);
+    findLine->addWidget(result_);
+    filterLine->addWidget(filterLabel);
+    filterLine->addWidget(filter_, 1);
+    filterLine->addWidget(column_);
+    filterLine->addWidget(count_);
+    filterLine->addStretch(0);
+    filterLine->addWidget(close);
+    line_->addWidget(findPart_, 1);
+    line_->addWidget(filterPart_, 1);
 
     pause_.setSingleShot(true);
     pause_.setInterval(kTypingPauseMs);
@@ -136,6 +152,23 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void FindBar::showFilter(const QString& text, bool matchCase, int column) {
+    const QSignalBlocker quietText(filter_), quietCase(matchCase_), quietColumn(column_);
+    if (filter_->text() != text) filter_->setText(text);
+    matchCase_->setChecked(matchCase);
+    if (column_->count() > 0) column_->setCurrentIndex(std::clamp(column, 0, column_->count() - 1));
+    pause_.stop();
+}
+
+void FindBar::resizeEvent(QResizeEvent* event) {
+    const QMargins m = line_->contentsMargins();
+    const int oneLine = findPart_->minimumSizeHint().width() + filterPart_->minimumSizeHint().width() + line_->spacing() +
+                        m.left() + m.right();
+    const auto direction = width() < oneLine ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (line_->direction() != direction) line_->setDirection(direction);
+    QWidget::resizeEvent(event);
 }
 
 void FindBar::keyPressEvent(QKeyEvent* event) {

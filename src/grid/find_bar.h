@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -31,6 +32,8 @@ public:
     void focusFilter();
     // Empties the filter text without asking for it to be applied.
     void clearFilter();
+    // Shows a filter set by a call, without applying it again.
+    void showFilter(const QString& text, bool matchCase, int column);
 
 signals:
     void findRequested(bool forward);
@@ -40,9 +43,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QBoxLayout* line_ = nullptr;
+    QWidget* findPart_ = nullptr;
+    QWidget* filterPart_ = nullptr;
     QLineEdit* find_ = nullptr;
     QCheckBox* matchCase_ = nullptr;
     QLabel* result_ = nullptr;

@@ -163,6 +163,10 @@ TEST_P(FindFilter, TheFilterShowsTheRowsHoldingItsTextAndSaysHowMany) {
         EXPECT_EQ(shown()->hasChildren(), !c.ids.isEmpty());
         EXPECT_EQ(grid->filterCountText(), QString::fromLatin1(c.count));
         EXPECT_EQ(grid->RowCount(), 5) << "the numbered calls count every row";
+        // A filter set by a call is shown in the bar, as if typed there.
+        if (*c.text) EXPECT_FALSE(grid->findBar()->isHidden());
+        EXPECT_EQ(grid->findBar()->filterText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(grid->findBar()->filterColumn(), c.column);
     }
     EXPECT_EQ(grid->SetFilter(QStringLiteral("x"), false, 9), -1);
 }
