@@ -2,6 +2,8 @@
 // between the rows the views number and the model's.
 #include <QAbstractItemView>
 
+#include <algorithm>
+
 #include "grid/data_grid.h"
 #include "grid/find_bar.h"
 #include "grid/grid_model.h"
