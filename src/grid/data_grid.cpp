@@ -6,13 +6,16 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 
 #include "grid/cell_text.h"
+#include "grid/find_bar.h"
 #include "grid/form_view.h"
 #include "grid/grid_context_menu.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
 #include "grid/memory_budget.h"
+#include "grid/row_filter.h"
 #include "grid/sort_dialog.h"
 #include "grid/transaction.h"
 #include "grid/updater.h"
@@ -68,9 +71,24 @@ private:
 
 DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
     setObjectName(QStringLiteral("dw_1"));
-    stack_ = new QStackedLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    findBar_ = new FindBar(this);
+    findBar_->hide();
+    outer->addWidget(findBar_);
+    stack_ = new QStackedLayout;
     stack_->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(stack_);
     model_ = new GridModel(this);
+    filter_ = new RowFilter(*model_, this);
+    connect(findBar_, &FindBar::findRequested, this, [this](bool forward) { FindAgain(forward); });
+    connect(findBar_, &FindBar::filterRequested, this, &DataGrid::applyBarFilter);
+    connect(findBar_, &FindBar::closeRequested, this, &DataGrid::closeFindBar);
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(filter_, changed, this, &DataGrid::showFilterCount);
+    connect(filter_, &QAbstractItemModel::modelReset, this, &DataGrid::showFilterCount);
+    connect(filter_, &QAbstractItemModel::layoutChanged, this, &DataGrid::showFilterCount);
     connect(model_, &GridModel::entryRefused, this, [this](long, int column, const QString& why) { refuseEntry(column, why); });
     connect(model_, &GridModel::entryKept, this, &DataGrid::itemchanged);
     errorLabel_ = new QLabel(this);
@@ -141,18 +159,19 @@ void DataGrid::buildView() {
     const bool fieldBorder = definition()->attribute(definition()->column, QStringLiteral("Border")) != QLatin1String("0");
     if (definition()->style == StyleType::Form) {
         auto* form = new FormView(*model_, [this] { return currentRow_; }, this);
-        form->setModel(model_);
+        form->setModel(filter_);
         form->setFonts(labels, font(), fieldBorder);
         connect(form->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this, form](const QModelIndex& current) {
                     form->currentRowChanged(current);
-                    if (current.isValid() && current.row() + 1 != currentRow_) setCurrent(current.row() + 1, false);
+                    const long row = current.isValid() ? modelRowAt(current.row() + 1) : 0;
+                    if (row > 0 && row != currentRow_) setCurrent(row, false);
                     form->viewport()->update();
                 });
         view_ = form;
     } else {
         auto* table = new GridView(this);
-        table->setModel(model_);
+        table->setModel(filter_);
         model_->setHeaderFont(labels);
         table->horizontalHeader()->setFont(labels);
         const QFontMetrics fm(font());
@@ -175,11 +194,15 @@ void DataGrid::buildView() {
         connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
             if (!current.isValid()) return;
             currentColumn_ = current.column() + 1;
-            if (current.row() + 1 != currentRow_) setCurrent(current.row() + 1, false);
+            const long row = modelRowAt(current.row() + 1);
+            if (row > 0 && row != currentRow_) setCurrent(row, false);
         });
         view_ = table;
     }
-    view_->viewport()->installEventFilter(new ClickWatcher(view_, [this](long row) { viewClicked(row); }));
+    view_->viewport()->installEventFilter(new ClickWatcher(view_, [this](long row) { viewClicked(modelRowAt(row)); }));
+    QStringList names;
+    for (const ColumnDef& c : definition()->columns) names << c.name;
+    findBar_->setColumns(names);
     contextMenu_->attach(view_);
     stack_->addWidget(view_);
 }
@@ -206,6 +229,9 @@ int DataGrid::Create(const QString& syntax, QString& error) {
         return -1;
     }
     model_->setDefinition(std::move(*d));
+    // A filter's column belongs to the definition it was set for.
+    filter_->setFilter(QString(), false);
+    findBar_->clearFilter();
     sortKeys_.clear();
     sorted_ = false;
     currentRow_ = 0;
@@ -452,7 +478,10 @@ std::size_t DataGrid::bytesHeld() const { return model_->rows().store().bytesHel
 void DataGrid::setCurrent(long row, bool scroll) {
     currentRow_ = row;
     if (!view_ || row < 1 || row > model_->shown()) return;
-    const QModelIndex index = model_->index(static_cast<int>(row - 1), definition()->style == StyleType::Form ? 0 : currentColumn_ - 1);
+    // A row the filter hides stays current for the numbered calls; the view keeps its own.
+    const QModelIndex index = filter_->mapFromSource(
+        model_->index(static_cast<int>(row - 1), definition()->style == StyleType::Form ? 0 : currentColumn_ - 1));
+    if (!index.isValid()) return;
     if (view_->currentIndex() != index) view_->setCurrentIndex(index);
     if (scroll) view_->scrollTo(index);
     view_->viewport()->update();

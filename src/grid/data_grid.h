@@ -36,8 +36,10 @@ namespace grid {
 class Transaction;
 class GridModel;
 struct UpdateOutcome;
+class FindBar;
 class FormView;
 class GridContextMenu;
+class RowFilter;
 class GridView;
 class PageLayout;
 
@@ -199,6 +201,28 @@ public:
     // The rows (from 1, ascending) with at least one selected cell; the current row when none has.
     std::vector<long> rowsOfSelection() const;
 
+    // Find and filter. Find looks for text in the cells' shown texts (NULL holds none) from the cell
+    // after the current one, in the order the rows are shown (under the filter: only the rows it
+    // shows), wrapping at the end, and makes the cell it finds current as a click would. The row
+    // found (from 1), 0 when the text is in no cell, -1 without a definition.
+    long Find(const QString& text, bool forward = true, bool matchCase = false);
+    // Shows only the rows with a cell holding text (in column, from 1; 0 for every column); an
+    // empty text shows every row. Rows inserted, and rows the user changes while it is on, stay
+    // shown. Rows retrieved while it is on are filtered as they come. The numbered calls (GetRow,
+    // SetRow, RowCount, GetItemString...) keep counting every row, shown or not.
+    int SetFilter(const QString& text, bool matchCase = false, int column = 0);
+    bool filterActive() const;
+    // "12 of 1,000,000 rows", as the find bar shows beside the filter.
+    QString filterCountText() const;
+    // The find bar, with the focus in its find text or its filter text. Closing it drops the
+    // filter, so rows are never hidden without the bar saying how many are shown.
+    void showFindBar(bool atFilter = false);
+    void closeFindBar();
+    FindBar* findBar() const { return findBar_; }
+    // Find again with the bar's text and Match case; false when the bar has no text.
+    bool canFindAgain() const;
+    long FindAgain(bool forward);
+
     void Resize(int unitWidth, int unitHeight);
     int unitWidth() const;
     int unitHeight() const;
@@ -261,6 +285,12 @@ private:
     int nullTarget() const;
     int refuseValueFile(const QString& title, const QString& why);
     bool validRow(long row) const;
+    // Rows as the views number them (from 1; the filter's rows) and as the model does.
+    long modelRowAt(long viewRow) const;
+    long viewRowOf(long modelRow) const;
+    long viewRowCount() const;
+    void applyBarFilter();
+    void showFilterCount();
     const RowBuffer& rows() const;
     bool validColumn(int column) const;
     runtime::ApplicationPrinter& printerSource();
@@ -286,6 +316,8 @@ private:
     runtime::UnitGeometry units_;
 
     GridModel* model_ = nullptr;
+    RowFilter* filter_ = nullptr;
+    FindBar* findBar_ = nullptr;
     QAbstractItemView* view_ = nullptr;
     QLabel* errorLabel_ = nullptr;
     QStackedLayout* stack_ = nullptr;

@@ -31,7 +31,7 @@ QString shownValue(const QString& value) {
 }  // namespace
 
 bool DataGrid::selectedRectangle(long& top, int& left, long& bottom, int& right) const {
-    if (!definition() || model_->shown() == 0) return false;
+    if (!definition() || viewRowCount() == 0) return false;
     auto* table = dynamic_cast<GridView*>(view_);
     const QItemSelectionModel* selection = table ? table->selectionModel() : nullptr;
     // The ranges, not the indexes: a whole column of a million rows is one range.
@@ -49,8 +49,8 @@ bool DataGrid::selectedRectangle(long& top, int& left, long& bottom, int& right)
         }
         if (bottom > 0) return true;
     }
-    if (!validRow(currentRow_) || !validColumn(currentColumn_)) return false;
-    top = bottom = currentRow_;
+    if (!validRow(currentRow_) || !validColumn(currentColumn_) || viewRowOf(currentRow_) == 0) return false;
+    top = bottom = viewRowOf(currentRow_);
     left = right = currentColumn_;
     return true;
 }
@@ -76,7 +76,8 @@ int DataGrid::Copy(bool withHeaders) {
     }
     std::vector<std::optional<QString>> row(static_cast<std::size_t>(right - left + 1));
     for (long r = top; r <= bottom; ++r) {
-        for (int c = left; c <= right; ++c) row[static_cast<std::size_t>(c - left)] = model_->item(r, c);
+        const long at = modelRowAt(r);
+        for (int c = left; c <= right; ++c) row[static_cast<std::size_t>(c - left)] = model_->item(at, c);
         if (withHeaders || r > top) text += QLatin1Char('\n');
         appendTabSeparatedRow(text, row);
         appendHtmlRow(html, row);
@@ -106,7 +107,9 @@ int DataGrid::Paste() {
     const QString text = data && data->hasText() ? data->text() : QString();
     const std::vector<QStringList> rows = parseTabSeparated(text);
     if (rows.empty()) return refusePaste(QStringLiteral("The clipboard holds no text to paste."));
-    if (!validRow(currentRow_) || !validColumn(currentColumn_))
+    // Rows go down the rows shown, the filter's when it is on.
+    const long fromShown = viewRowOf(currentRow_);
+    if (!validRow(currentRow_) || !validColumn(currentColumn_) || fromShown == 0)
         return refusePaste(QStringLiteral("There is no current cell to paste at."));
 
     const int columns = static_cast<int>(definition()->columns.size());
@@ -121,7 +124,7 @@ int DataGrid::Paste() {
                                .arg(at)
                                .arg(atName)
                                .arg(columns - at + 1));
-    const long rowsLeft = RowCount() - from + 1;
+    const long rowsLeft = viewRowCount() - fromShown + 1;
     if (static_cast<long>(rows.size()) > rowsLeft)
         return refusePaste(QStringLiteral("The text has %1 rows, but from row %2 on the grid has only %3.")
                                .arg(rows.size())
@@ -132,7 +135,7 @@ int DataGrid::Paste() {
     std::vector<GridModel::UserEntry> entries;
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            const long row = from + static_cast<long>(r);
+            const long row = modelRowAt(fromShown + static_cast<long>(r));
             const int column = at + static_cast<int>(c);
             GridModel::UserEntry entry = model_->checkUserText(row, column, rows[r][c]);
             if (!entry.accepted)
@@ -144,6 +147,10 @@ int DataGrid::Paste() {
             entries.push_back(std::move(entry));
         }
     const std::shared_ptr<bool> alive = alive_;
+    // Numbered before any is kept: an edit may move a row under the filter.
+    std::vector<long> targets;
+    targets.reserve(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) targets.push_back(modelRowAt(fromShown + static_cast<long>(r)));
     std::size_t k = 0;
     // One paste is one step for Undo.
     model_->beginStep();
@@ -151,7 +158,7 @@ int DataGrid::Paste() {
         for (qsizetype c = 0; c < rows[r].size(); ++c) {
             // An itemchanged handler may close the grid.
             if (!*alive) return -1;
-            model_->keepUserEntry(from + static_cast<long>(r), at + static_cast<int>(c), entries[k++], rows[r][c]);
+            model_->keepUserEntry(targets[r], at + static_cast<int>(c), entries[k++], rows[r][c]);
         }
     if (!*alive) return -1;
     model_->endStep();
@@ -164,11 +171,13 @@ std::vector<long> DataGrid::rowsOfSelection() const {
     const QItemSelectionModel* selection = table ? table->selectionModel() : nullptr;
     if (selection && selection->hasSelection()) {
         for (const QItemSelectionRange& r : selection->selection())
-            for (int row = r.top(); row <= r.bottom(); ++row) rows.push_back(row + 1);
+            for (int row = r.top(); row <= r.bottom(); ++row) rows.push_back(modelRowAt(row + 1));
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        rows.erase(std::remove(rows.begin(), rows.end(), 0L), rows.end());
     }
-    if (rows.empty() && validRow(currentRow_)) rows.push_back(currentRow_);
+    // A current row the filter hides is not the one the user means.
+    if (rows.empty() && validRow(currentRow_) && viewRowOf(currentRow_) > 0) rows.push_back(currentRow_);
     return rows;
 }
 

@@ -8,6 +8,8 @@ namespace {
 
 bool canWriteOut(const DataGrid& grid) { return grid.definition() && !grid.isRetrieving(); }
 
+bool hasDefinition(const DataGrid& grid) { return grid.definition() != nullptr; }
+
 bool hasRows(const DataGrid& grid) { return grid.definition() && grid.RowCount() > 0; }
 bool canChangeRows(const DataGrid& grid) {
     return hasRows(grid) && !grid.isRetrieving() && grid.definition()->updatable();
@@ -35,6 +37,15 @@ const std::vector<GridCommand>& gridCommands() {
          [](DataGrid& g) { g.RevertRow(); }, [](const DataGrid& g) { return g.canRevertRow(); }},
         {"grid_revert_all", "Revert all", "", "Takes back every change since the last retrieval or save, deleted rows too",
          [](DataGrid& g) { g.RevertAll(); }, [](const DataGrid& g) { return g.canUndo(); }},
+        // Find and filter, in the bar above the rows.
+        {"grid_find", "Find...", "Ctrl+F", "Opens the find bar: finds a text in the cells, from the current cell on",
+         [](DataGrid& g) { g.showFindBar(false); }, hasDefinition, true},
+        {"grid_find_next", "Find next", "F3", "Finds the find bar's text again, after the current cell",
+         [](DataGrid& g) { g.FindAgain(true); }, hasDefinition},
+        {"grid_find_previous", "Find previous", "Shift+F3", "Finds the find bar's text again, before the current cell",
+         [](DataGrid& g) { g.FindAgain(false); }, hasDefinition},
+        {"grid_filter", "Filter...", "Ctrl+Shift+F", "Opens the find bar at its filter: shows only the rows with a cell holding a text",
+         [](DataGrid& g) { g.showFindBar(true); }, hasDefinition},
         // NULL, seen and set.
         {"grid_set_null", "Set to NULL", "Ctrl+Shift+0", "Sets the current cell to NULL, in a column that may hold NULL",
          [](DataGrid& g) { g.SetToNull(); }, [](const DataGrid& g) { return g.canSetToNull(); }},

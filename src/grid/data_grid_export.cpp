@@ -30,7 +30,7 @@ std::vector<long> DataGrid::selectedRows() const {
     const QModelIndexList cells = selection.selectedIndexes();
     if (whole.isEmpty() || (cells.size() == 1 && cells.front() == table->currentIndex())) return rows;
     rows.reserve(static_cast<std::size_t>(whole.size()));
-    for (const QModelIndex& i : whole) rows.push_back(i.row() + 1);
+    for (const QModelIndex& i : whole) rows.push_back(modelRowAt(i.row() + 1));
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -58,7 +58,13 @@ int DataGrid::ExportCsv() {
     std::vector<std::size_t> only;
     only.reserve(selected.size());
     for (long row : selected) only.push_back(static_cast<std::size_t>(row - 1));
-    const std::size_t total = selected.empty() ? model_->rows().rowCount() : only.size();
+    // Under a filter the rows shown are the ones it lets through.
+    const bool some = !selected.empty() || filterActive();
+    if (selected.empty() && filterActive()) {
+        only.reserve(static_cast<std::size_t>(viewRowCount()));
+        for (long v = 1; v <= viewRowCount(); ++v) only.push_back(static_cast<std::size_t>(modelRowAt(v) - 1));
+    }
+    const std::size_t total = some ? only.size() : model_->rows().rowCount();
 
     const QString shownPath = QDir::toNativeSeparators(path);
     const auto fail = [&](const QString& why) {
@@ -79,7 +85,7 @@ int DataGrid::ExportCsv() {
     std::unique_ptr<runtime::Progress> progress =
         dialogs_.progress({kTitle, QStringLiteral("Exporting %1 rows to %2").arg(total).arg(shownPath), steps});
     bool gone = false;
-    const CsvOutcome outcome = writeCsv(out, *definition(), model_->rows(), selected.empty() ? nullptr : &only,
+    const CsvOutcome outcome = writeCsv(out, *definition(), model_->rows(), some ? &only : nullptr,
                                         [&](std::size_t done) {
                                             progress->setValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
                                             // The report lets events through: the sheet may have been closed.

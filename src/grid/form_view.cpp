@@ -1,5 +1,6 @@
 #include "form_view.h"
 
+#include <QAbstractProxyModel>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QResizeEvent>
@@ -28,6 +29,13 @@ constexpr int kMultiLines = 4;
 
 bool multiLineField(const ColumnDef& c) {
     return c.kind() == ValueKind::Text && (isLongSqlType(c.sqlType) || c.size == 0 || c.size > kShortText);
+}
+
+// The model's row (from 1) of a block the view shows through the filter.
+long modelRowOf(const QModelIndex& index) {
+    QModelIndex i = index;
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(i.model())) i = proxy->mapToSource(i);
+    return i.isValid() ? i.row() + 1 : 0;
 }
 
 // Where the form style puts each label and field of a record block.
@@ -225,7 +233,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const GridDefinition* d = model_.definition();
         if (!d) return;
-        const long row = index.row() + 1;
+        const long row = modelRowOf(index);
         painter->save();
         const QRect block = option.rect;
         painter->fillRect(block, row == currentRow_() ? option.palette.alternateBase() : option.palette.base());
@@ -269,7 +277,7 @@ public:
         painter->restore();
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        return new RecordEditor(model_, index.row() + 1, metrics, parent);
+        return new RecordEditor(model_, modelRowOf(index), metrics, parent);
     }
     void setEditorData(QWidget* editor, const QModelIndex&) const override { static_cast<RecordEditor*>(editor)->load(); }
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}

@@ -28,6 +28,14 @@ void RowBuffer::showRetrieved(std::size_t count) {
     shownRetrieved_ = count;
 }
 
+void RowBuffer::values(RowId id, std::string_view* bytes, bool* present) const {
+    if (isInserted(id) || edits_.count(id)) {
+        for (std::size_t c = 0; c < columns_; ++c) present[c] = value(id, c, bytes[c]);
+        return;
+    }
+    store_.rowCells(id, columns_, bytes, present);
+}
+
 bool RowBuffer::value(RowId id, std::size_t column, std::string_view& bytes) const {
     bytes = {};
     if (column >= columns_) return false;

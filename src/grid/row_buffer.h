@@ -56,6 +56,8 @@ public:
 
     // The current value; false for NULL. bytes stays valid until this row's value changes.
     bool value(RowId id, std::size_t column, std::string_view& bytes) const;
+    // Every current value of the row in one pass, as value() gives each: present[c] false for NULL.
+    void values(RowId id, std::string_view* bytes, bool* present) const;
     // The value as retrieved or last saved.
     Value original(RowId id, std::size_t column) const;
     // The same without a copy; false for NULL. bytes stays valid until the next save.

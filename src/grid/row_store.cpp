@@ -223,6 +223,22 @@ void RowStore::append(PackedBlock&& block) {
 
 void RowStore::truncate(std::size_t count) { count_ = std::min(count_, count); }
 
+void RowStore::rowCells(std::size_t row, std::size_t columns, std::string_view* bytes, bool* present) const {
+    if (row >= count_) {
+        for (std::size_t c = 0; c < columns; ++c) bytes[c] = {}, present[c] = false;
+        return;
+    }
+    const std::uint64_t at = pages_[row / kPageRows][row % kPageRows];
+    const char* p = chunks_[at >> 32]->data() + (at & 0xFFFFFFFFu);
+    for (std::size_t c = 0; c < columns; ++c) {
+        std::uint64_t length = 0;
+        p = getVarint(p, length);
+        present[c] = length != 0;
+        bytes[c] = length ? std::string_view(p, length - 1) : std::string_view();
+        if (length) p += length - 1;
+    }
+}
+
 bool RowStore::cell(std::size_t row, std::size_t column, std::string_view& bytes) const {
     bytes = {};
     if (row >= count_) return false;

@@ -122,6 +122,9 @@ public:
     void truncate(std::size_t count);
     // False for NULL; bytes stay valid until clear().
     bool cell(std::size_t row, std::size_t column, std::string_view& bytes) const;
+    // The first columns cells of a row in one walk (present[c] false for NULL), for a reader of
+    // whole rows: cell() walks the row from its start each time.
+    void rowCells(std::size_t row, std::size_t columns, std::string_view* bytes, bool* present) const;
     // The chunks' bytes and the index's.
     std::size_t bytesHeld() const { return bytesHeld_ + pages_.size() * kPageBytes; }
     // The mark of the retrieval that brought the first rows; none unless every row came after it.

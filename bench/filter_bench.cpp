@@ -1,0 +1,131 @@
+// Filter speed of the sheet: a 1,000,000-row × 8-column SQLite table retrieved once, then the filter
+// set to a substring, timed from setting its text to the filter holding the rows it shows (both with
+// and without Match case), median of five runs. The baseline, in the same run with the sides
+// alternating: the same cells' bytes, already held as std::strings, scanned with string_view::find
+// for the same substring, counting the rows that hold it: the plain cost of looking at every cell.
+//
+//   build/bench/filter_bench [rows]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench_support.h"
+#include "grid/data_grid.h"
+#include "grid/transaction.h"
+#include "odbc/core/connection.h"
+
+namespace {
+
+using bench::median;
+using bench::PrintedDialogs;
+using bench::run;
+using bench::scalar;
+
+constexpr const char* kTable = "filter_rows";
+constexpr int kColumns = 8;
+constexpr const char* kNeedle = "e 12";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const long long rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
+
+    const QString dir = QDir::tempPath() + QStringLiteral("/marvolent-bench");
+    QDir().mkpath(dir);
+    grid::Transaction sqlca;
+    if (!bench::connectSqliteFile(sqlca, dir + QStringLiteral("/filter.sqlite"))) return 1;
+    odbc::Connection& c = *sqlca.connection();
+    if (scalar(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(kTable))) != 1 ||
+        scalar(c, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(kTable)) != rows) {
+        std::printf("creating %s with %lld rows...\n", kTable, rows);
+        run(c, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kTable)));
+        if (!run(c, QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(30), city VARCHAR(20), note VARCHAR(40), "
+                                   "code VARCHAR(10), qty INTEGER, price DECIMAL(10,2), ratio DOUBLE)")
+                        .arg(QLatin1String(kTable))) ||
+            !run(c, QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                                   "SELECT i, 'name ' || i, 'city ' || (i % 97), CASE WHEN i % 10 = 2 THEN NULL "
+                                   "WHEN i % 10 = 3 THEN 'Größe ' || i ELSE 'note ' || i END, "
+                                   "'C' || (i % 1000), i % 5000, (i % 100000) / 100.0, i / 7.0 FROM n")
+                        .arg(QLatin1String(kTable))
+                        .arg(rows)) ||
+            sqlca.Commit() != 0) {
+            std::printf("could not create the table: %s\n", qPrintable(sqlca.SQLErrText));
+            return 1;
+        }
+    }
+    sqlca.Rollback();
+
+    PrintedDialogs dialogs;
+    grid::DataGrid dw_1(dialogs);
+    QString error;
+    const QString syntax = sqlca.SyntaxFromSQL(
+        QStringLiteral("SELECT id, name, city, note, code, qty, price, ratio FROM %1 ORDER BY id").arg(QLatin1String(kTable)),
+        QStringLiteral("Style(Type=Grid)"), error);
+    if (dw_1.Create(syntax, error) != 1) {
+        std::printf("Create failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    dw_1.SetTransObject(sqlca);
+    dw_1.Resize(2400, 1600);
+    dw_1.show();
+    QElapsedTimer timer;
+    timer.start();
+    const long got = dw_1.Retrieve();
+    std::printf("retrieved %ld rows in %.2f s\n", got, timer.nsecsElapsed() / 1e9);
+
+    std::vector<std::optional<std::string>> values;
+    values.reserve(static_cast<std::size_t>(got) * kColumns);
+    for (long r = 1; r <= got; ++r)
+        for (int col = 1; col <= kColumns; ++col) {
+            const std::optional<QString> v = dw_1.GetItem(r, col);
+            values.push_back(v ? std::optional<std::string>(v->toStdString()) : std::nullopt);
+        }
+
+    const QString needle = QString::fromUtf8(kNeedle);
+    std::vector<double> ignoring, matching, plains;
+    QString shown;
+    long plainCount = 0;
+    for (int i = 0; i < 5; ++i) {
+        for (bool matchCase : {false, true}) {
+            dw_1.SetFilter(QString());
+            QApplication::processEvents();
+            timer.restart();
+            dw_1.SetFilter(needle, matchCase);
+            shown = dw_1.filterCountText();
+            (matchCase ? matching : ignoring).push_back(timer.nsecsElapsed() / 1e9);
+            QApplication::processEvents();
+        }
+
+        timer.restart();
+        long count = 0;
+        for (std::size_t r = 0; r + kColumns <= values.size(); r += kColumns)
+            for (int col = 0; col < kColumns; ++col) {
+                const auto& v = values[r + static_cast<std::size_t>(col)];
+                if (v && std::string_view(*v).find(kNeedle) != std::string_view::npos) {
+                    ++count;
+                    break;
+                }
+            }
+        plains.push_back(timer.nsecsElapsed() / 1e9);
+        plainCount = count;
+        std::printf("run %d         : filter %.3f s, with Match case %.3f s; baseline %.3f s\n", i + 1, ignoring.back(),
+                    matching.back(), plains.back());
+    }
+    const double ignore = median(ignoring), match = median(matching), plain = median(plains);
+    std::printf("filter median : %.3f s for %ld rows x %d columns, \"%s\" in %s (target under 0.3 s) %s\n", ignore, got,
+                kColumns, kNeedle, qPrintable(shown), ignore < 0.3 ? "met" : "NOT met");
+    std::printf("Match case    : %.3f s %s\n", match, match < 0.3 ? "met" : "NOT met");
+    std::printf("baseline      : %.3f s (string_view::find over the same cells' std::strings, %ld rows hold it)\n", plain,
+                plainCount);
+    std::printf("filter/baseline: %.2f\n", ignore / plain);
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace grid {
+
+// Whether a cell's UTF-8 bytes contain a text, with or without regard to case, as QString's
+// case-insensitive contains() would say of the decoded cell. Made once per search and asked of
+// millions of cells, it decodes a cell only when the cell holds non-ASCII bytes and the needle
+// could be in it.
+class TextMatch {
+public:
+    TextMatch() = default;
+    TextMatch(const QString& needle, bool matchCase);
+
+    bool empty() const { return needle_.isEmpty(); }
+    const QString& needle() const { return needle_; }
+    bool matchCase() const { return matchCase_; }
+    bool operator()(std::string_view cell) const;
+
+private:
+    QString needle_;
+    bool matchCase_ = false;
+    // matchCase: the needle's UTF-8; otherwise its case folding, lower-cased when ASCII.
+    std::string bytes_;
+    bool asciiNeedle_ = false;
+};
+
+}  // namespace grid
