@@ -398,6 +398,28 @@ TEST_P(FilteredModel, KeepsTheContractThroughEveryChange) {
              EXPECT_EQ(g.Retrieve(), 20);
              QObject::disconnect(c);
          }, 2},
+        {"undo a delete of a row shown", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.DeleteRow(5), 1);
+             EXPECT_EQ(g.Undo(), 1);
+         }, 6},
+        {"undo a delete of a row hidden", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.DeleteRow(4), 1);
+             EXPECT_EQ(g.Undo(), 1);
+         }, 6},
+        {"undo an insert", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.InsertRow(3), 3);
+             EXPECT_EQ(g.Undo(), 1);
+         }, 6},
+        {"undo a value set", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.SetItem(15, 2, QStringLiteral("x")), 1);
+             EXPECT_EQ(g.Undo(), 1);
+         }, 6},
+        {"revert all", [](grid::DataGrid& g) {
+             EXPECT_EQ(g.InsertRow(0), kRows + 1);
+             EXPECT_EQ(g.DeleteRow(15), 1);
+             EXPECT_EQ(g.DeleteRow(4), 1);
+             EXPECT_EQ(g.RevertAll(), 1);
+         }, 6},
         {"another filter", [](grid::DataGrid& g) { EXPECT_EQ(g.SetFilter(QStringLiteral("1")), 1); }, 14},
         {"no filter", [](grid::DataGrid& g) { EXPECT_EQ(g.SetFilter(QString()), 1); }, kRows},
     };
