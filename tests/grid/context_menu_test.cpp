@@ -160,10 +160,18 @@ TEST(GridCommands, TheReadmeTableListsEveryCommandWithItsShortcut) {
     const QString text = QString::fromUtf8(readme.readAll());
     const qsizetype at = text.indexOf(QStringLiteral("### Grid commands"));
     ASSERT_GE(at, 0);
+    // The section's first table; the tables after it (keys, pictures) are not the command table.
     QStringList rows;
+    bool inTable = false;
     for (const QString& line : text.mid(at).split(QLatin1Char('\n')).mid(1)) {
         if (line.startsWith(QLatin1String("#"))) break;
-        if (line.startsWith(QLatin1String("| ")) && !line.startsWith(QLatin1String("| Command")) ) rows << line;
+        if (line.startsWith(QLatin1String("| Command"))) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable) continue;
+        if (!line.startsWith(QLatin1String("|"))) break;
+        if (line.startsWith(QLatin1String("| "))) rows << line;
     }
     QStringList expected;
     for (const grid::GridCommand& c : grid::gridCommands()) {
