@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_grid.h"
 #include "bench_support.h"
 #include "grid/data_grid.h"
 #include "grid/transaction.h"
@@ -63,47 +64,23 @@ int main(int argc, char** argv) {
     const QString database = dir + QStringLiteral("/csv_export.sqlite");
     grid::Transaction sqlca;
     if (!bench::connectSqliteFile(sqlca, database)) return 1;
-    odbc::Connection& c = *sqlca.connection();
-    if (scalar(c, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(kTable)) != rows) {
-        std::printf("creating %s with %lld rows...\n", kTable, rows);
-        run(c, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kTable)));
-        // Text that needs quoting now and then (commas, quotes, line breaks), NULLs, numbers and dates.
-        if (!run(c, QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(40), tag VARCHAR(20), num INTEGER, "
-                                   "amount DECIMAL(12,2), day DATE, note VARCHAR(60), flag INTEGER)")
-                        .arg(QLatin1String(kTable))) ||
-            !run(c, QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                                   "SELECT i, 'customer ' || i, 'group ' || (i % 500), (i * 104729) % 1000003, "
-                                   "printf('%.2f', (i % 100000) / 7.0), date('2020-01-01', '+' || (i % 2000) || ' days'), "
-                                   "CASE i % 10 WHEN 0 THEN NULL WHEN 1 THEN 'says \"hi\", twice' WHEN 2 THEN 'two' || char(10) || 'lines' "
-                                   "ELSE 'note ' || i END, i % 2 FROM n")
-                        .arg(QLatin1String(kTable))
-                        .arg(rows)) ||
-            sqlca.Commit() != 0) {
-            std::printf("could not create the table: %s\n", qPrintable(sqlca.SQLErrText));
-            return 1;
-        }
-    }
-    sqlca.Rollback();
+    // Text that needs quoting now and then (commas, quotes, line breaks), NULLs, numbers and dates.
+    if (!bench::ensureTable(sqlca, kTable, rows,
+                            QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(40), tag VARCHAR(20), num INTEGER, "
+                                           "amount DECIMAL(12,2), day DATE, note VARCHAR(60), flag INTEGER"),
+                            QStringLiteral("SELECT i, 'customer ' || i, 'group ' || (i % 500), (i * 104729) % 1000003, "
+                                           "printf('%.2f', (i % 100000) / 7.0), date('2020-01-01', '+' || (i % 2000) || ' days'), "
+                                           "CASE i % 10 WHEN 0 THEN NULL WHEN 1 THEN 'says \"hi\", twice' WHEN 2 THEN 'two' || char(10) || 'lines' "
+                                           "ELSE 'note ' || i END, i % 2")))
+        return 1;
 
     const QString ours = dir + QStringLiteral("/export-engine.csv");
     const QString theirs = dir + QStringLiteral("/export-sqlite3.csv");
     ExportDialogs dialogs(ours);
     grid::DataGrid dw_1(dialogs);
-    QString error;
     const QString select = QStringLiteral("SELECT id, name, tag, num, amount, day, note, flag FROM %1 ORDER BY id").arg(QLatin1String(kTable));
-    const QString syntax = sqlca.SyntaxFromSQL(select, QStringLiteral("Style(Type=Grid)"), error);
-    if (dw_1.Create(syntax, error) != 1) {
-        std::printf("Create failed: %s\n", qPrintable(error));
-        return 1;
-    }
-    dw_1.SetTransObject(sqlca);
-    dw_1.Resize(2400, 1600);
-    dw_1.show();
+    const long got = bench::showAndRetrieve(dw_1, sqlca, select);
     QElapsedTimer timer;
-    timer.start();
-    const long got = dw_1.Retrieve();
-    std::printf("retrieved %ld rows x 8 columns in %.2f s; the sheet holds %.1f MB of rows\n", got, timer.nsecsElapsed() / 1e9,
-                dw_1.bytesHeld() / 1e6);
     if (got != rows) return 1;
 
     // The reading itself: 16 MB touched after a reset must show as a peak of about 16 MB.

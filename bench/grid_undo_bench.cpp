@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_grid.h"
 #include "bench_support.h"
 #include "grid/data_grid.h"
 #include "grid/transaction.h"
@@ -43,43 +44,19 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
     grid::Transaction sqlca;
     if (!bench::connectSqliteFile(sqlca, dir + QStringLiteral("/undo.sqlite"))) return 1;
-    odbc::Connection& c = *sqlca.connection();
-    if (scalar(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(kTable))) != 1 ||
-        scalar(c, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(kTable)) != rows) {
-        std::printf("creating %s with %lld rows...\n", kTable, rows);
-        run(c, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kTable)));
-        if (!run(c, QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(30), city VARCHAR(20), note VARCHAR(40), "
-                                   "code VARCHAR(10), qty INTEGER, price DECIMAL(10,2), ratio DOUBLE)")
-                        .arg(QLatin1String(kTable))) ||
-            !run(c, QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                                   "SELECT i, 'name ' || i, 'city ' || (i % 97), CASE WHEN i % 10 = 2 THEN NULL ELSE 'note ' || i END, "
-                                   "'C' || (i % 1000), i % 5000, (i % 100000) / 100.0, i / 7.0 FROM n")
-                        .arg(QLatin1String(kTable))
-                        .arg(rows)) ||
-            sqlca.Commit() != 0) {
-            std::printf("could not create the table: %s\n", qPrintable(sqlca.SQLErrText));
-            return 1;
-        }
-    }
-    sqlca.Rollback();
+    if (!bench::ensureTable(sqlca, kTable, rows,
+                            QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(30), city VARCHAR(20), note VARCHAR(40), "
+                                           "code VARCHAR(10), qty INTEGER, price DECIMAL(10,2), ratio DOUBLE"),
+                            QStringLiteral("SELECT i, 'name ' || i, 'city ' || (i % 97), CASE WHEN i % 10 = 2 THEN NULL ELSE 'note ' || i END, "
+                                           "'C' || (i % 1000), i % 5000, (i % 100000) / 100.0, i / 7.0")))
+        return 1;
 
     PrintedDialogs dialogs;
     grid::DataGrid dw_1(dialogs);
-    QString error;
-    const QString syntax = sqlca.SyntaxFromSQL(
-        QStringLiteral("SELECT id, name, city, note, code, qty, price, ratio FROM %1 ORDER BY id").arg(QLatin1String(kTable)),
-        QStringLiteral("Style(Type=Grid)"), error);
-    if (dw_1.Create(syntax, error) != 1) {
-        std::printf("Create failed: %s\n", qPrintable(error));
-        return 1;
-    }
-    dw_1.SetTransObject(sqlca);
-    dw_1.Resize(2400, 1600);
-    dw_1.show();
+    const long got = bench::showAndRetrieve(
+        dw_1, sqlca, QStringLiteral("SELECT id, name, city, note, code, qty, price, ratio FROM %1 ORDER BY id").arg(QLatin1String(kTable)));
+    if (got < 0) return 1;
     QElapsedTimer timer;
-    timer.start();
-    const long got = dw_1.Retrieve();
-    std::printf("retrieved %ld rows in %.2f s\n", got, timer.nsecsElapsed() / 1e9);
     if (got < kPasteRows * 2) return 1;
 
     // Values every column takes, the key column's beyond the table's.
