@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <climits>
@@ -193,14 +194,15 @@ long DataGrid::DeleteSelectedRows() {
         return -1;
     }
     // Cleared first: a selection of many ranges would be mended on every row removed.
-    if (auto* table = dynamic_cast<GridView*>(view_)) table->clearSelection();
-    // From the last: the numbers of the rows still to go stay as they were.
-    model_->beginStep();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) model_->deleteRow(*it);
-    model_->endStep();
+    auto* table = dynamic_cast<GridView*>(view_);
+    if (table) table->clearSelection();
+    // Many rows may go by a reset of the views, which would scroll back to the top.
+    const int scrolled = view_ ? view_->verticalScrollBar()->value() : 0;
+    model_->deleteRows(rows);
     const long first = rows.front();
     currentRow_ = std::min(first, RowCount());
     if (currentRow_ > 0) setCurrent(currentRow_, false);
+    if (view_) view_->verticalScrollBar()->setValue(scrolled);
     return static_cast<long>(rows.size());
 }
 

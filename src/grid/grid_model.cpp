@@ -10,6 +10,12 @@
 
 namespace grid {
 
+namespace {
+// Past this many separate row removals or inserts, one reset of the views costs less than telling
+// them of each: every one costs the views a walk over all their rows.
+constexpr std::size_t kRunsBeforeReset = 32;
+}  // namespace
+
 const QString GridModel::kNullText = QStringLiteral("NULL");
 
 QColor GridModel::nullColor() { return QColor(128, 128, 128); }
@@ -231,6 +237,31 @@ void GridModel::deleteRow(long row) {
     endRemoveRows();
 }
 
+void GridModel::deleteRows(const std::vector<long>& rows) {
+    growTo(static_cast<long>(rows_.rowCount()));
+    // Runs of adjacent rows, from the last: the numbers of the rows still to go stay as they were.
+    std::vector<std::pair<long, long>> runs;
+    for (const long row : rows) {
+        if (row < 1 || row > shown_) continue;
+        if (!runs.empty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.emplace_back(row, row);
+    }
+    if (runs.empty()) return;
+    const bool reset = runs.size() > kRunsBeforeReset;
+    rows_.beginStep();
+    if (reset) beginResetModel();
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        if (!reset) beginRemoveRows(QModelIndex(), static_cast<int>(it->first - 1), static_cast<int>(it->second - 1));
+        for (long row = it->second; row >= it->first; --row) rows_.deleteRow(static_cast<std::size_t>(row - 1));
+        shown_ -= it->second - it->first + 1;
+        if (!reset) endRemoveRows();
+    }
+    if (reset) endResetModel();
+    rows_.endStep();
+}
+
 bool GridModel::setValue(long row, int column, const Value& value) {
     if (row < 1 || row > static_cast<long>(rows_.rowCount())) return false;
     if (!rows_.setValue(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), value)) return false;
@@ -331,6 +362,19 @@ long GridModel::undo() {
         if (bottom == 0) return 0;
         emit dataChanged(index(static_cast<int>(top - 1), 0), index(static_cast<int>(bottom - 1), columnCount() - 1));
         return std::lower_bound(at.begin(), at.end(), std::make_pair(step.front().id, 0L))->second;
+    }
+    // Many rows back at once: one reset, as in deleteRows.
+    if (step.size() > kRunsBeforeReset) {
+        beginResetModel();
+        long row = 0;
+        for (auto it = step.rbegin(); it != step.rend(); ++it) {
+            if (it->kind == RowBuffer::UndoAction::Kind::Delete) it->index = std::min(it->index, rows_.rowCount());
+            rows_.undoAction(*it);
+            if (it->kind == RowBuffer::UndoAction::Kind::Delete) row = static_cast<long>(it->index) + 1;
+        }
+        shown_ = static_cast<long>(rows_.rowCount());
+        endResetModel();
+        return row;
     }
     long row = 0;
     for (auto it = step.rbegin(); it != step.rend(); ++it) row = undoAction(*it);

@@ -97,6 +97,10 @@ public:
     // insertRow puts an empty row before row (rowCount()+1 appends).
     void insertRow(long row);
     void deleteRow(long row);
+    // Deletes the rows (numbers from 1, ascending, no repeats) as one undo step. A run of adjacent rows
+    // goes in one removal; past a few dozen runs the views are reset instead, as every single removal
+    // costs the views a walk over all their rows.
+    void deleteRows(const std::vector<long>& rows);
     // True when the value differs from the one it replaces.
     bool setValue(long row, int column, const Value& value);
     void sort(const std::vector<SortKey>& keys);

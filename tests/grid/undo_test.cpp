@@ -1,6 +1,7 @@
 // Changes taken back before the save: each kind undone leaves the rows as retrieved and a save that
 // writes nothing; what is left after a mix is exactly what a save writes; the marks of changed and
 // new cells, to the eye and to the screen reader.
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -11,10 +12,13 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMap>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "grid/grid_model.h"
 #include "grid_fixture.h"
@@ -234,6 +238,63 @@ TEST_P(Undo, WhatIsLeftAfterUndoingSomeIsExactlyWhatTheSaveWrites) {
     EXPECT_FALSE(grid->hasChanges());
 }
 
+// Rows far apart go by one reset of the views, few runs by one removal each: either way Qt's model
+// contract holds, the view keeps its place, undo brings all back, and the save deletes exactly them.
+TEST_P(Undo, ManyRowsDeletedAtOnceGoAsOneChangeWhetherInRunsOrFarApart) {
+    const QString t = unique(QStringLiteral("g_undo_many"));
+    createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, t VARCHAR(40)"),
+                {QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                "SELECT i, NULL FROM n")
+                     .arg(t)});
+    struct Case {
+        const char* name;
+        std::vector<long> rows;  // ids, which are the rows' numbers as retrieved
+    };
+    std::vector<long> apart, runs;
+    for (long id = 201; id <= 399; id += 2) apart.push_back(id);  // 100 runs of one row
+    for (long id : {10L, 11L, 12L, 13L, 300L, 301L, 302L, 400L}) runs.push_back(id);
+    const Case cases[] = {{"100 rows apart", apart}, {"three runs", runs}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        define(QStringLiteral("SELECT id, t FROM %1 ORDER BY id").arg(t));
+        grid->resize(640, 400);
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+        ASSERT_EQ(grid->Retrieve(), 400);
+        QAbstractItemModelTester tester(grid->view()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ASSERT_EQ(grid->SetRow(250), 1);
+        grid->view()->scrollTo(cell(250, 1));
+        QApplication::processEvents();
+        const int scrolled = grid->view()->verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0);
+        QItemSelectionModel* selection = grid->view()->selectionModel();
+        selection->clearSelection();
+        for (long id : c.rows)
+            selection->select(cell(id, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        EXPECT_EQ(grid->DeleteSelectedRows(), static_cast<long>(c.rows.size()));
+        EXPECT_EQ(grid->RowCount(), 400 - static_cast<long>(c.rows.size()));
+        EXPECT_EQ(grid->view()->model()->rowCount(), grid->RowCount());
+        EXPECT_EQ(grid->view()->verticalScrollBar()->value(), scrolled) << "the view stays where it was";
+        EXPECT_EQ(grid->GetRow(), c.rows.front()) << "the row after the first deleted is current";
+        ASSERT_EQ(grid->Undo(), 1);
+        EXPECT_EQ(grid->RowCount(), 400);
+        for (long r = 1; r <= 400; ++r) ASSERT_EQ(column(static_cast<int>(r), 1), QString::number(r));
+        EXPECT_FALSE(grid->hasChanges());
+        for (long id : c.rows)
+            selection->select(cell(id, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_EQ(grid->DeleteSelectedRows(), static_cast<long>(c.rows.size()));
+        saveAndCommit();
+        QStringList expected;
+        for (long id = 1; id <= 400; ++id)
+            if (std::find(c.rows.begin(), c.rows.end(), id) == c.rows.end()) expected << QString::number(id);
+        EXPECT_EQ(query(source(), QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(t)), expected);
+        // Back for the next case.
+        QStringList back;
+        for (long id : c.rows) back << QStringLiteral("INSERT INTO %1 VALUES (%2, NULL)").arg(t).arg(id);
+        ASSERT_TRUE(exec(source(), back));
+    }
+}
+
 TEST_P(Undo, NothingIsLeftToUndoAfterARetrievalAndAFailedSaveKeepsIt) {
     open();
     ASSERT_TRUE(grid->acceptUserText(rowOf("1"), 2, QStringLiteral("x")));
@@ -313,7 +374,9 @@ TEST_P(Undo, ChangedCellsAndNewRowsAreMarkedForTheEyeAndTheScreenReader) {
         EXPECT_EQ(at.data(grid::GridModel::MarkRole).toInt(), static_cast<int>(c.mark));
         const QVariant background = at.data(Qt::BackgroundRole);
         EXPECT_EQ(background.isValid(), c.mark != Mark::None);
-        if (c.mark != Mark::None) EXPECT_EQ(background.value<QColor>(), grid::GridModel::markColor(c.mark));
+        if (c.mark != Mark::None) {
+            EXPECT_EQ(background.value<QColor>(), grid::GridModel::markColor(c.mark));
+        }
         QAccessibleInterface* spoken = reader->tableInterface()->cellAt(at.row(), at.column());
         ASSERT_TRUE(spoken);
         EXPECT_EQ(spoken->text(QAccessible::Description), QString::fromLatin1(c.said));
