@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QMenu>
 
 namespace grid {
@@ -87,10 +88,18 @@ void GridContextMenu::popupAtCurrent() {
 bool GridContextMenu::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ContextMenu) {
         auto* e = static_cast<QContextMenuEvent*>(event);
-        if (e->reason() == QContextMenuEvent::Keyboard)
+        if (e->reason() == QContextMenuEvent::Keyboard) {
             popupAtCurrent();
-        else
+        } else {
+            // As in a spreadsheet: the menu is about the cell under the pointer, unless that cell is
+            // part of the selection the user made.
+            if (view_ && watched == view_->viewport()) {
+                const QModelIndex under = view_->indexAt(e->pos());
+                if (under.isValid() && under != view_->currentIndex() && !view_->selectionModel()->isSelected(under))
+                    view_->setCurrentIndex(under);
+            }
             popup(e->globalPos());
+        }
         return true;
     }
     return QObject::eventFilter(watched, event);

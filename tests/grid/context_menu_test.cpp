@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -78,6 +79,37 @@ TEST_P(ContextMenu, OpensFromTheMouseAndTheKeyboardInBothStyles) {
         closePopup();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
+}
+
+// The right button makes the cell under the pointer current, so the menu's commands act on it; inside
+// a selection it keeps the selection, which Copy and Delete selected rows act on.
+TEST_P(ContextMenu, TheRightButtonMakesTheCellUnderThePointerCurrentOutsideTheSelection) {
+    open(kGrid);
+    QAbstractItemView* view = grid->view();
+    ASSERT_EQ(grid->SetRow(1), 1);
+    ASSERT_EQ(grid->SetColumn(1), 1);
+    QApplication::processEvents();
+    auto rightClick = [&](int row, int column) {
+        const QPoint at = view->visualRect(view->model()->index(row - 1, column - 1)).center();
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &e);
+        ASSERT_NE(openPopup(), nullptr);
+        closePopup();
+    };
+    rightClick(2, 2);
+    EXPECT_EQ(grid->GetRow(), 2);
+    EXPECT_EQ(grid->GetColumn(), 2);
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 1) << "a click's selection: the cell alone";
+    // Rows 1 and 2 selected whole, the current cell in row 2: a right-click in row 1 keeps both.
+    view->selectionModel()->clearSelection();
+    for (int r : {0, 1})
+        view->selectionModel()->select(view->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(grid->SetRow(2), 1);
+    QApplication::processEvents();
+    const auto selected = view->selectionModel()->selectedIndexes().size();
+    rightClick(1, 2);
+    EXPECT_EQ(grid->GetRow(), 2);
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), selected);
 }
 
 TEST_P(ContextMenu, ShowsEachCommandWithItsShortcutActiveWhileTheGridHasTheFocus) {
