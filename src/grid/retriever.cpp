@@ -238,6 +238,7 @@ struct Retriever::Fetch {
         SQLSMALLINT cType = SQL_C_CHAR;
         std::size_t width = 0;  // bytes per row, terminator included
         std::size_t terminator = 1;
+        bool bit = false;  // MariaDB may give the raw byte
         std::vector<char> data;
         std::vector<SQLLEN> indicator;
         std::size_t longestCut = 0;
@@ -315,6 +316,7 @@ void Retriever::fetchAll(odbc::Statement& statement) {
         const bool binary = columns_[c].kind() == ValueKind::Binary;
         b.cType = binary ? SQL_C_BINARY : columns_[c].kind() == ValueKind::Text ? textType : SQL_C_CHAR;
         b.terminator = binary ? 0 : b.cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : 1;
+        b.bit = columns_[c].kind() == ValueKind::Bit;
         b.width = firstWidth(columns_[c], options_.firstTextBuffer) * (b.cType == SQL_C_WCHAR ? 2 : 1);
         rowWidth += b.width + sizeof(SQLLEN);
     }
@@ -499,7 +501,7 @@ bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
         if (b.cType == SQL_C_WCHAR) {
             f.pieces[c] = odbc::toUtf8(reinterpret_cast<const SQLWCHAR*>(data), static_cast<std::size_t>(length) / sizeof(SQLWCHAR));
             f.cells[c] = CellRef{f.pieces[c].data(), f.pieces[c].size(), false};
-        } else if (columns_[c].kind() == ValueKind::Bit && length == 1 && (data[0] == 0 || data[0] == 1)) {
+        } else if (b.bit && length == 1 && (data[0] == 0 || data[0] == 1)) {
             // MariaDB gives a BIT as its raw byte, not as the digit.
             f.cells[c] = CellRef{data[0] ? "1" : "0", 1, false};
         } else {
