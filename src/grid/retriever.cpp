@@ -256,6 +256,7 @@ struct Retriever::Fetch {
     SQLULEN arrayFirst = 1;   // the number of the array's first row
     SQLULEN nextRow = 1;
     std::vector<SQLUSMALLINT> rowStatus;
+    bool cutSeen = false;  // a value longer than its buffer since the last widening
     std::vector<CellRef> cells;
     std::vector<std::string> pieces;
     BlockWriter writer;
@@ -495,6 +496,7 @@ bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
             if (!readWhole(f, c).ok()) return false;
             const std::size_t need = length == SQL_NO_TOTAL || length < 0 ? b.width * 2 : static_cast<std::size_t>(length);
             b.longestCut = std::max(b.longestCut, need + b.terminator);
+            f.cutSeen = true;
             continue;
         }
         const char* data = b.data.data() + i * b.width;
@@ -517,6 +519,8 @@ bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
 
 bool Retriever::widenBuffers(Fetch& f) {
     // Values longer than their buffer cost a call each: widen the buffer for the next fetches.
+    if (!f.cutSeen) return true;
+    f.cutSeen = false;
     for (std::size_t c = 0; c < f.n; ++c) {
         Fetch::Bound& b = f.bound[c];
         if (b.longestCut > b.width && b.width < kBoundCap) {

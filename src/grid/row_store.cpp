@@ -1,6 +1,10 @@
 #include "row_store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -38,10 +42,27 @@ const char* getVarint(const char* p, std::uint64_t& v) {
     }
 }
 
+// A chunk is written through to its end soon after it is made: its pages are made in one call
+// rather than in a fault each. Where the kernel cannot, they fault in as before.
+void prefault(char* bytes, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (size < 16 * page) return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
+
 }  // namespace
 
 RowChunk::RowChunk(std::size_t capacity, std::size_t charged)
-    : bytes_(new char[capacity]), capacity_(capacity), charged_(charged) {}
+    : bytes_(new char[capacity]), capacity_(capacity), charged_(charged) {
+    prefault(bytes_.get(), capacity_);
+}
 
 RowChunk::~RowChunk() { MemoryBudget::program().give(charged_); }
 
