@@ -257,6 +257,7 @@ struct Retriever::Fetch {
     SQLULEN nextRow = 1;
     std::vector<SQLUSMALLINT> rowStatus;
     bool cutSeen = false;  // a value longer than its buffer since the last widening
+    bool inPlace = false;  // no value needs changing on its way from its buffer to the row
     std::vector<CellRef> cells;
     std::vector<std::string> pieces;
     BlockWriter writer;
@@ -321,6 +322,8 @@ void Retriever::fetchAll(odbc::Statement& statement) {
         b.width = firstWidth(columns_[c], options_.firstTextBuffer) * (b.cType == SQL_C_WCHAR ? 2 : 1);
         rowWidth += b.width + sizeof(SQLLEN);
     }
+    f.inPlace = std::none_of(f.bound.begin(), f.bound.end(),
+                             [](const Fetch::Bound& b) { return b.cType == SQL_C_WCHAR || b.bit; });
     if (mode == Mode::Arrays)
         f.rows = std::clamp<std::size_t>(options_.arrayBytes / std::max<std::size_t>(rowWidth, 1), 1, options_.maxArrayRows);
     f.rowStatus.assign(f.rows, SQL_ROW_SUCCESS);
@@ -466,6 +469,36 @@ odbc::Result Retriever::readWhole(Fetch& f, std::size_t c) {
 }
 
 bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
+    if (f.inPlace) {
+        // The usual row, every value whole in its buffer: packed from there, nothing between.
+        std::size_t need = 0;
+        bool whole = true;
+        for (std::size_t c = 0; c < f.n && whole; ++c) {
+            const Fetch::Bound& b = f.bound[c];
+            const SQLLEN length = b.indicator[i];
+            if (length == SQL_NULL_DATA)
+                ++need;
+            else if (length < 0 || static_cast<std::size_t>(length) + b.terminator > b.width)
+                whole = false;
+            else
+                need += BlockWriter::cellBytes(static_cast<std::size_t>(length));
+        }
+        if (whole) {
+            char* p = f.writer.rowSpace(need);
+            if (!p) {
+                stoppedAtLimit_ = true;
+                return false;
+            }
+            for (std::size_t c = 0; c < f.n; ++c) {
+                const Fetch::Bound& b = f.bound[c];
+                const SQLLEN length = b.indicator[i];
+                p = length == SQL_NULL_DATA ? BlockWriter::putNull(p)
+                                            : BlockWriter::putCell(p, b.data.data() + i * b.width, static_cast<std::size_t>(length));
+            }
+            f.writer.rowWritten(need);
+            return true;
+        }
+    }
     bool positioned = f.rows == 1;
     for (std::size_t c = 0; c < f.n; ++c) {
         Fetch::Bound& b = f.bound[c];
