@@ -238,6 +238,7 @@ struct Retriever::Fetch {
         SQLSMALLINT cType = SQL_C_CHAR;
         std::size_t width = 0;  // bytes per row, terminator included
         std::size_t terminator = 1;
+        bool bit = false;  // MariaDB may give the raw byte
         std::vector<char> data;
         std::vector<SQLLEN> indicator;
         std::size_t longestCut = 0;
@@ -255,6 +256,8 @@ struct Retriever::Fetch {
     SQLULEN arrayFirst = 1;   // the number of the array's first row
     SQLULEN nextRow = 1;
     std::vector<SQLUSMALLINT> rowStatus;
+    bool cutSeen = false;  // a value longer than its buffer since the last widening
+    bool inPlace = false;  // no value needs changing on its way from its buffer to the row
     std::vector<CellRef> cells;
     std::vector<std::string> pieces;
     BlockWriter writer;
@@ -315,9 +318,12 @@ void Retriever::fetchAll(odbc::Statement& statement) {
         const bool binary = columns_[c].kind() == ValueKind::Binary;
         b.cType = binary ? SQL_C_BINARY : columns_[c].kind() == ValueKind::Text ? textType : SQL_C_CHAR;
         b.terminator = binary ? 0 : b.cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : 1;
+        b.bit = columns_[c].kind() == ValueKind::Bit;
         b.width = firstWidth(columns_[c], options_.firstTextBuffer) * (b.cType == SQL_C_WCHAR ? 2 : 1);
         rowWidth += b.width + sizeof(SQLLEN);
     }
+    f.inPlace = std::none_of(f.bound.begin(), f.bound.end(),
+                             [](const Fetch::Bound& b) { return b.cType == SQL_C_WCHAR || b.bit; });
     if (mode == Mode::Arrays)
         f.rows = std::clamp<std::size_t>(options_.arrayBytes / std::max<std::size_t>(rowWidth, 1), 1, options_.maxArrayRows);
     f.rowStatus.assign(f.rows, SQL_ROW_SUCCESS);
@@ -463,6 +469,36 @@ odbc::Result Retriever::readWhole(Fetch& f, std::size_t c) {
 }
 
 bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
+    if (f.inPlace) {
+        // The usual row, every value whole in its buffer: packed from there, nothing between.
+        std::size_t need = 0;
+        bool whole = true;
+        for (std::size_t c = 0; c < f.n && whole; ++c) {
+            const Fetch::Bound& b = f.bound[c];
+            const SQLLEN length = b.indicator[i];
+            if (length == SQL_NULL_DATA)
+                ++need;
+            else if (length < 0 || static_cast<std::size_t>(length) + b.terminator > b.width)
+                whole = false;
+            else
+                need += BlockWriter::cellBytes(static_cast<std::size_t>(length));
+        }
+        if (whole) {
+            char* p = f.writer.rowSpace(need);
+            if (!p) {
+                stoppedAtLimit_ = true;
+                return false;
+            }
+            for (std::size_t c = 0; c < f.n; ++c) {
+                const Fetch::Bound& b = f.bound[c];
+                const SQLLEN length = b.indicator[i];
+                p = length == SQL_NULL_DATA ? BlockWriter::putNull(p)
+                                            : BlockWriter::putCell(p, b.data.data() + i * b.width, static_cast<std::size_t>(length));
+            }
+            f.writer.rowWritten(need);
+            return true;
+        }
+    }
     bool positioned = f.rows == 1;
     for (std::size_t c = 0; c < f.n; ++c) {
         Fetch::Bound& b = f.bound[c];
@@ -493,13 +529,14 @@ bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
             if (!readWhole(f, c).ok()) return false;
             const std::size_t need = length == SQL_NO_TOTAL || length < 0 ? b.width * 2 : static_cast<std::size_t>(length);
             b.longestCut = std::max(b.longestCut, need + b.terminator);
+            f.cutSeen = true;
             continue;
         }
         const char* data = b.data.data() + i * b.width;
         if (b.cType == SQL_C_WCHAR) {
             f.pieces[c] = odbc::toUtf8(reinterpret_cast<const SQLWCHAR*>(data), static_cast<std::size_t>(length) / sizeof(SQLWCHAR));
             f.cells[c] = CellRef{f.pieces[c].data(), f.pieces[c].size(), false};
-        } else if (columns_[c].kind() == ValueKind::Bit && length == 1 && (data[0] == 0 || data[0] == 1)) {
+        } else if (b.bit && length == 1 && (data[0] == 0 || data[0] == 1)) {
             // MariaDB gives a BIT as its raw byte, not as the digit.
             f.cells[c] = CellRef{data[0] ? "1" : "0", 1, false};
         } else {
@@ -515,6 +552,8 @@ bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
 
 bool Retriever::widenBuffers(Fetch& f) {
     // Values longer than their buffer cost a call each: widen the buffer for the next fetches.
+    if (!f.cutSeen) return true;
+    f.cutSeen = false;
     for (std::size_t c = 0; c < f.n; ++c) {
         Fetch::Bound& b = f.bound[c];
         if (b.longestCut > b.width && b.width < kBoundCap) {

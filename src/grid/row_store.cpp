@@ -1,6 +1,10 @@
 #include "row_store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -11,24 +15,6 @@ namespace grid {
 
 namespace {
 
-std::size_t varintSize(std::uint64_t v) {
-    std::size_t n = 1;
-    while (v >= 0x80) {
-        v >>= 7;
-        ++n;
-    }
-    return n;
-}
-
-char* putVarint(char* p, std::uint64_t v) {
-    while (v >= 0x80) {
-        *p++ = static_cast<char>((v & 0x7F) | 0x80);
-        v >>= 7;
-    }
-    *p++ = static_cast<char>(v);
-    return p;
-}
-
 const char* getVarint(const char* p, std::uint64_t& v) {
     v = 0;
     for (int shift = 0;; shift += 7) {
@@ -38,10 +24,27 @@ const char* getVarint(const char* p, std::uint64_t& v) {
     }
 }
 
+// A chunk is written through to its end soon after it is made: its pages are made in one call
+// rather than in a fault each. Where the kernel cannot, they fault in as before.
+void prefault(char* bytes, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (size < 16 * page) return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
+
 }  // namespace
 
 RowChunk::RowChunk(std::size_t capacity, std::size_t charged)
-    : bytes_(new char[capacity]), capacity_(capacity), charged_(charged) {}
+    : bytes_(new char[capacity]), capacity_(capacity), charged_(charged) {
+    prefault(bytes_.get(), capacity_);
+}
 
 RowChunk::~RowChunk() { MemoryBudget::program().give(charged_); }
 
@@ -141,32 +144,26 @@ bool BlockWriter::startChunk(std::size_t atLeast) {
 }
 
 bool BlockWriter::writeRow(const CellRef* cells, std::size_t count) {
-    if (limitReached_) return false;
     std::size_t need = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        need += cells[i].null ? 1 : varintSize(cells[i].length + 1) + cells[i].length;
+    for (std::size_t i = 0; i < count; ++i) need += cells[i].null ? 1 : cellBytes(cells[i].length);
+    char* p = rowSpace(need);
+    if (!p) return false;
+    for (std::size_t i = 0; i < count; ++i) p = cells[i].null ? putNull(p) : putCell(p, cells[i].data, cells[i].length);
+    rowWritten(need);
+    return true;
+}
+
+char* BlockWriter::rowSpace(std::size_t need) {
+    if (limitReached_) return nullptr;
     // Offsets within a chunk are 32-bit.
     if (need > 0xFFFFFFFFu) throw std::length_error("row too large");
-    if ((!current_.chunk || used_ + need > current_.chunk->capacity()) && !startChunk(need)) return false;
+    if ((!current_.chunk || used_ + need > current_.chunk->capacity()) && !startChunk(need)) return nullptr;
     if (chunkRows_ == chargedRows_ && !chargeRows()) {
         limitReached_ = true;
-        return false;
+        return nullptr;
     }
-    char* p = current_.chunk->data() + used_;
     current_.rowStarts.push_back(static_cast<std::uint32_t>(used_));
-    for (std::size_t i = 0; i < count; ++i) {
-        if (cells[i].null) {
-            *p++ = 0;
-            continue;
-        }
-        p = putVarint(p, cells[i].length + 1);
-        if (cells[i].length) std::memcpy(p, cells[i].data, cells[i].length);
-        p += cells[i].length;
-    }
-    used_ += need;
-    ++chunkRows_;
-    ++rowsWritten_;
-    return true;
+    return current_.chunk->data() + used_;
 }
 
 std::vector<PackedBlock> BlockWriter::takeFull() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -81,6 +82,31 @@ public:
     BlockWriter& operator=(const BlockWriter&) = delete;
     // False, the row not written, when it would pass the limit.
     bool writeRow(const CellRef* cells, std::size_t count);
+    // The same row written in place: rowSpace(exact bytes of the cells, as cellBytes() counts
+    // them), the cells put one after another from there, then rowWritten(). Null, the row not
+    // written, when it would pass the limit.
+    char* rowSpace(std::size_t bytes);
+    void rowWritten(std::size_t bytes) {
+        used_ += bytes;
+        ++chunkRows_;
+        ++rowsWritten_;
+    }
+    static std::size_t cellBytes(std::size_t length) {
+        std::size_t n = length + 1;
+        for (std::uint64_t v = length + 1; v >= 0x80; v >>= 7) ++n;
+        return n;
+    }
+    static char* putNull(char* p) {
+        *p = 0;
+        return p + 1;
+    }
+    static char* putCell(char* p, const char* data, std::size_t length) {
+        std::uint64_t v = length + 1;
+        for (; v >= 0x80; v >>= 7) *p++ = static_cast<char>((v & 0x7F) | 0x80);
+        *p++ = static_cast<char>(v);
+        if (length) std::memcpy(p, data, length);
+        return p + length;
+    }
     bool limitReached() const { return limitReached_; }
     // Rows written and not yet taken.
     std::size_t rows() const { return current_.rowStarts.size(); }

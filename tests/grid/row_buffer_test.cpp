@@ -100,6 +100,39 @@ TEST(RowStore, HoldsValuesOfAnySizeAcrossBlocks) {
     EXPECT_EQ(store.rowCount(), 10u);
 }
 
+// Rows packed in place, as the retriever packs bound buffers, read back as rows given as cells:
+// lengths on each side of where a cell's length takes another byte, and NULL beside empty text.
+TEST(RowStore, RowsPackedInPlaceReadBackAsRowsOfCells) {
+    const std::size_t lengths[] = {0, 1, 126, 127, 128, 16382, 16383, 16384, 70000};
+    const std::string bytes(70000, '\x7f');
+    grid::RowStore store;
+    grid::BlockWriter writer(4096);
+    for (const std::size_t length : lengths) {
+        const grid::CellRef cells[] = {{bytes.data(), length, false}, {}, {"x", 1, false}};
+        ASSERT_TRUE(writer.writeRow(cells, 3));
+        std::size_t need = 0;
+        for (const grid::CellRef& c : cells) need += c.null ? 1 : grid::BlockWriter::cellBytes(c.length);
+        char* p = writer.rowSpace(need);
+        ASSERT_NE(p, nullptr);
+        char* const start = p;
+        for (const grid::CellRef& c : cells) p = c.null ? grid::BlockWriter::putNull(p) : grid::BlockWriter::putCell(p, c.data, c.length);
+        ASSERT_EQ(static_cast<std::size_t>(p - start), need) << length;
+        writer.rowWritten(need);
+    }
+    for (grid::PackedBlock& b : writer.takeFull()) store.append(std::move(b));
+    store.append(writer.takeCurrent());
+    ASSERT_EQ(store.rowCount(), 2 * std::size(lengths));
+    for (std::size_t row = 0; row < store.rowCount(); ++row) {
+        const std::size_t length = lengths[row / 2];
+        std::string_view v;
+        ASSERT_TRUE(store.cell(row, 0, v)) << row;
+        EXPECT_EQ(v, std::string_view(bytes.data(), length)) << row;
+        EXPECT_FALSE(store.cell(row, 1, v)) << row;
+        ASSERT_TRUE(store.cell(row, 2, v)) << row;
+        EXPECT_EQ(v, "x") << row;
+    }
+}
+
 // A chunk handed over in pieces while the writer fills it on: every row keeps its bytes, the store
 // counts each chunk once, and nothing stays counted in the budget once store and writer are gone.
 TEST(RowStore, KeepsEveryRowOfChunksHandedOverInPieces) {

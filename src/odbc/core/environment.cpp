@@ -1,5 +1,6 @@
 #include "odbc/core/environment.h"
 
+#include <dlfcn.h>
 #include <sqlucode.h>
 
 #include <algorithm>
@@ -24,9 +25,27 @@ std::u16string_view terminated(const std::u16string& buffer, SQLSMALLINT reporte
     return std::u16string_view(buffer.data(), n);
 }
 
+// SQLite counts every allocation under one process-wide lock, several times a row the driver
+// reads, and nothing here asks for the counts; once threads exist each count is a locked
+// instruction pair. It can only be turned off before the library first starts, so before any
+// connection; the library stays loaded so the setting outlives a driver being unloaded.
+void skipSqliteMemoryCounts() {
+    static const bool once = [] {
+        void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return false;
+        using Config = int (*)(int, ...);
+        const auto config = reinterpret_cast<Config>(dlsym(library, "sqlite3_config"));
+        constexpr int kConfigMemStatus = 9;  // SQLITE_CONFIG_MEMSTATUS
+        // Refused (SQLITE_MISUSE) when the library has already started: nothing changes then.
+        return config && config(kConfigMemStatus, 0) == 0;
+    }();
+    (void)once;
+}
+
 }  // namespace
 
 Environment::Environment() {
+    skipSqliteMemoryCounts();
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle_);
     if (!SQL_SUCCEEDED(rc)) {
         // A failed allocation leaves no handle to read diagnostics from.

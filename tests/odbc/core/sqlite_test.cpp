@@ -2,6 +2,8 @@
 // longer than the servers allow.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -62,6 +64,23 @@ TEST(SqliteDsn, ConnectsThroughThePrivateIniFileAndDisconnects) {
         EXPECT_FALSE(orphan.valid());
         EXPECT_EQ(orphan.allocation().sqlstate(), "08003") << orphan.allocation().describe();
     }
+}
+
+// The driver's own SQLite library counts no memory: the counts cost a locked instruction pair per
+// allocation, several a row, and can only be turned off before the library's first start.
+TEST(SqliteDsn, TheDriversLibraryKeepsNoMemoryCounts) {
+    odbc::Environment env;
+    odbc::Connection connection(env);
+    ASSERT_TRUE(connection.connect(testenv::kSqliteDsn, "", "").ok());
+    odbc::Statement statement(connection);
+    ASSERT_TRUE(statement.execDirect("SELECT 1").ok());
+    void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr) << "the driver runs on another SQLite library";
+    using MemoryUsed = long long (*)();
+    const auto used = reinterpret_cast<MemoryUsed>(dlsym(library, "sqlite3_memory_used"));
+    ASSERT_NE(used, nullptr);
+    EXPECT_EQ(used(), 0) << "an open connection is counted";
+    dlclose(library);
 }
 
 TEST(SqliteDsn, UnknownDsnIsRefusedByTheDriverManager) {
