@@ -1,7 +1,8 @@
 // Retrieval as the user meets it: Table > Open in the picker to "Number of rows : N" on the status
 // line of the real sheet (offscreen), less the sheet's 0.5 s start delay; against the bare loop, the
 // same SELECT through the same data source into row arrays of 1,000 keeping nothing, once in a
-// process that never had a second thread and once in one after a second thread. Sides take turns,
+// process that never had a second thread and once in one after a second thread, with the driver's
+// SQLite library as it comes (on SQLite once more as the program sets it up). Sides take turns,
 // each in a process of its own, and medians are reported. A table of N rows x 8 columns is made on
 // SQLite and, when the test servers' environment is set (eval "$(scripts/servers env)"), on
 // PostgreSQL and MariaDB; the server tables are dropped at the end unless --keep.
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <ctime>
 #include <fstream>
 #include <langinfo.h>
@@ -185,9 +187,19 @@ Figures dropTable(const Server& server) {
     return out;
 }
 
+// The SQLite library started as any program gets it, before the ODBC layer could set it up as the
+// program does (without its memory counts): the baseline is the driver as it comes.
+void startSqliteAsItComes() {
+    void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return;
+    if (const auto initialize = reinterpret_cast<int (*)()>(dlsym(library, "sqlite3_initialize"))) initialize();
+}
+
 // The bare loop. A process that never had a second thread lets glibc skip its locks and keep malloc
 // to one arena; the program always has more threads, so the loop also runs after one has come and gone.
-Figures bareSide(const Server& server, const std::string& select, bool afterThread) {
+// asItComes: the SQLite library as any program gets it, else as the program sets it up.
+Figures bareSide(const Server& server, const std::string& select, bool afterThread, bool asItComes = true) {
+    if (asItComes && server.label == "SQLite") startSqliteAsItComes();
     if (afterThread) std::thread([] {}).join();
     Figures out;
     odbc::Environment env;
@@ -313,14 +325,18 @@ void measure(const Server& server, long long rows, int runs, const std::string& 
     std::vector<Side> sides = {{"sheet", {}, {}, {}, {}, {}},
                                {"bare, plain process", {}, {}, {}, {}, {}},
                                {"bare, after a thread", {}, {}, {}, {}, {}}};
+    // On SQLite the program turns the library's memory counts off; the loop with the same setting shows
+    // what that is worth on its own.
+    const bool sqlite = server.label == "SQLite";
+    if (sqlite) sides.push_back({"bare, plain process, SQLite as the program sets it", {}, {}, {}, {}, {}});
+    const std::size_t quietSide = sides.size();
     if (announce == "both") sides.push_back({"sheet, not announcing", {}, {}, {}, {}, {}});
     const auto runSide = [&](std::size_t i) {
-        switch (i) {
-        case 0: return bench::inChild<Figures>([&] { return sheetSide(server, rows, announce != "off"); });
-        case 1: return bench::inChild<Figures>([&] { return bareSide(server, select, false); });
-        case 2: return bench::inChild<Figures>([&] { return bareSide(server, select, true); });
-        default: return bench::inChild<Figures>([&] { return sheetSide(server, rows, false); });
-        }
+        if (i == 0) return bench::inChild<Figures>([&] { return sheetSide(server, rows, announce != "off"); });
+        if (i == 1) return bench::inChild<Figures>([&] { return bareSide(server, select, false); });
+        if (i == 2) return bench::inChild<Figures>([&] { return bareSide(server, select, true); });
+        if (i == quietSide) return bench::inChild<Figures>([&] { return sheetSide(server, rows, false); });
+        return bench::inChild<Figures>([&] { return bareSide(server, select, false, false); });
     };
     for (int round = 0; round < runs; ++round) {
         // Each round starts one side later, so that no side always follows the same one.
@@ -365,8 +381,13 @@ void measure(const Server& server, long long rows, int runs, const std::string& 
     }
     std::printf("ratios run by run: plain %s (median %.3f), after a thread %s (median %.3f)\n", list(plainRuns).c_str(),
                 bench::median(plainRuns), list(threadedRuns).c_str(), bench::median(threadedRuns));
-    if (sides.size() > 3) {
-        const double quiet = bench::median(sides[3].ms);
+    if (sqlite) {
+        const double set = bench::median(sides[3].ms);
+        std::printf("bare loop, plain process, SQLite as the program sets it: %.0f ms; ratio to the sheet %.3f\n", set,
+                    set / sheet);
+    }
+    if (quietSide < sides.size()) {
+        const double quiet = bench::median(sides[quietSide].ms);
         std::printf("sheet not announcing: %.0f ms; ratio plain bare / sheet %.3f; announcing / not %.3f\n", quiet, plain / quiet,
                     sheet / quiet);
     }

@@ -164,7 +164,9 @@ TEST_P(FindFilter, TheFilterShowsTheRowsHoldingItsTextAndSaysHowMany) {
         EXPECT_EQ(grid->filterCountText(), QString::fromLatin1(c.count));
         EXPECT_EQ(grid->RowCount(), 5) << "the numbered calls count every row";
         // A filter set by a call is shown in the bar, as if typed there.
-        if (*c.text) EXPECT_FALSE(grid->findBar()->isHidden());
+        if (*c.text) {
+            EXPECT_FALSE(grid->findBar()->isHidden());
+        }
         EXPECT_EQ(grid->findBar()->filterText(), QString::fromUtf8(c.text));
         EXPECT_EQ(grid->findBar()->filterColumn(), c.column);
     }
@@ -459,7 +461,9 @@ TEST_P(FilteredModel, AFilterSetDuringARetrievalTakesTheRowsBeforeAndAfter) {
         SCOPED_TRACE(c.at);
         ASSERT_EQ(grid->SetFilter(QString()), 1);
         auto connection = QObject::connect(grid.get(), &grid::DataGrid::retrieverow, grid.get(), [&](long row) {
-            if (row == c.at) EXPECT_EQ(grid->SetFilter(QString::fromLatin1(c.text)), 1);
+            if (row == c.at) {
+                EXPECT_EQ(grid->SetFilter(QString::fromLatin1(c.text)), 1);
+            }
         });
         ASSERT_EQ(grid->Retrieve(), kRows);
         QObject::disconnect(connection);

@@ -205,7 +205,9 @@ TEST_P(MultiLine, TheFormsLongTextFieldTakesBreaksWithShiftEnterAndKeepsThemOnEn
         QApplication::processEvents();
         EXPECT_EQ(grid->GetItem(1, 3), QStringLiteral("first\nsecond\nthird"));
         EXPECT_EQ(QApplication::focusWidget() == note, c.staysInField);
-        if (c.end == End::Backtab) EXPECT_EQ(QApplication::focusWidget(), name);
+        if (c.end == End::Backtab) {
+            EXPECT_EQ(QApplication::focusWidget(), name);
+        }
         EXPECT_EQ(grid->GetRow(), 1);
         ASSERT_EQ(grid->Update(), 1) << grid->errorText().toStdString();
         ASSERT_EQ(sqlca.Commit(), 0);
