@@ -38,6 +38,21 @@ inline bool ensureTable(grid::Transaction& sqlca, const char* table, long long r
     return true;
 }
 
+// The eight columns of the grid benchmarks' tables, their rows over i with note as the note column's
+// SQL, and the SELECT a grid shows them by.
+inline QString eightColumns() {
+    return QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(30), city VARCHAR(20), note VARCHAR(40), code VARCHAR(10), "
+                          "qty INTEGER, price DECIMAL(10,2), ratio DOUBLE");
+}
+inline QString eightColumnRows(const QString& note) {
+    return QStringLiteral("SELECT i, 'name ' || i, 'city ' || (i % 97), %1, 'C' || (i % 1000), i % 5000, "
+                          "(i % 100000) / 100.0, i / 7.0")
+        .arg(note);
+}
+inline QString eightColumnSelect(const char* table) {
+    return QStringLiteral("SELECT id, name, city, note, code, qty, price, ratio FROM %1 ORDER BY id").arg(QLatin1String(table));
+}
+
 // The grid style over select, shown offscreen at a large size and retrieved, with the time it took
 // printed; the rows retrieved, or -1 when the grid cannot be made.
 inline long showAndRetrieve(grid::DataGrid& dw_1, grid::Transaction& sqlca, const QString& select) {

@@ -44,18 +44,13 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
     grid::Transaction sqlca;
     if (!bench::connectSqliteFile(sqlca, dir + QStringLiteral("/filter.sqlite"))) return 1;
-    if (!bench::ensureTable(sqlca, kTable, rows,
-                            QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(30), city VARCHAR(20), note VARCHAR(40), "
-                                           "code VARCHAR(10), qty INTEGER, price DECIMAL(10,2), ratio DOUBLE"),
-                            QStringLiteral("SELECT i, 'name ' || i, 'city ' || (i % 97), CASE WHEN i % 10 = 2 THEN NULL "
-                                           "WHEN i % 10 = 3 THEN 'Größe ' || i ELSE 'note ' || i END, "
-                                           "'C' || (i % 1000), i % 5000, (i % 100000) / 100.0, i / 7.0")))
-        return 1;
+    const QString note = QStringLiteral("CASE WHEN i % 10 = 2 THEN NULL "
+                                        "WHEN i % 10 = 3 THEN 'Größe ' || i ELSE 'note ' || i END");
+    if (!bench::ensureTable(sqlca, kTable, rows, bench::eightColumns(), bench::eightColumnRows(note))) return 1;
 
     PrintedDialogs dialogs;
     grid::DataGrid dw_1(dialogs);
-    const long got = bench::showAndRetrieve(
-        dw_1, sqlca, QStringLiteral("SELECT id, name, city, note, code, qty, price, ratio FROM %1 ORDER BY id").arg(QLatin1String(kTable)));
+    const long got = bench::showAndRetrieve(dw_1, sqlca, bench::eightColumnSelect(kTable));
     if (got < 0) return 1;
     QElapsedTimer timer;
 

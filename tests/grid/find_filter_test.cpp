@@ -364,19 +364,25 @@ INSTANTIATE_TEST_SUITE_P(Drivers, MillionRows, ::testing::Values(sqlite()), [](c
 
 // Qt's tester on the view's model with a filter on, through every change the engine makes: ids 1 to
 // 50, the filter "5" showing 5, 15, 25, 35, 45 and 50.
-class FilteredModel : public GridTest {};
-
 constexpr int kRows = 50;
 
+class FilteredModel : public GridTest {
+protected:
+    // A table of ids 1 to kRows (labels NULL) in a grid, and the model the grid's view shows.
+    QAbstractItemModel* numberedRows(const QString& base) {
+        const QString t = unique(base);
+        createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, label VARCHAR(20)"),
+                    {QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                    "WHERE i < %2) SELECT i, NULL FROM n")
+                         .arg(t)
+                         .arg(kRows)});
+        define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
+        return grid->view()->model();
+    }
+};
+
 TEST_P(FilteredModel, KeepsTheContractThroughEveryChange) {
-    const QString t = unique(QStringLiteral("g_filtered"));
-    createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, label VARCHAR(20)"),
-                {QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                "WHERE i < %2) SELECT i, NULL FROM n")
-                     .arg(t)
-                     .arg(kRows)});
-    define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
-    QAbstractItemModel* model = grid->view()->model();
+    QAbstractItemModel* model = numberedRows(QStringLiteral("g_filtered"));
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     struct Change {
         const char* name;
@@ -437,14 +443,7 @@ TEST_P(FilteredModel, KeepsTheContractThroughEveryChange) {
 }
 
 TEST_P(FilteredModel, AFilterSetDuringARetrievalTakesTheRowsBeforeAndAfter) {
-    const QString t = unique(QStringLiteral("g_filtering"));
-    createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, label VARCHAR(20)"),
-                {QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                "WHERE i < %2) SELECT i, NULL FROM n")
-                     .arg(t)
-                     .arg(kRows)});
-    define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
-    QAbstractItemModel* model = grid->view()->model();
+    QAbstractItemModel* model = numberedRows(QStringLiteral("g_filtering"));
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     struct Case {
         long at;  // the row whose retrieverow sets it
