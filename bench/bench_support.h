@@ -65,6 +65,13 @@ inline void privateSqliteIni(const QString& dir, const char* dsn, const QString&
     qputenv("ODBCINI", QDir(dir).filePath("user.ini").toLocal8Bit());
 }
 
+// The folder the benchmarks keep their SQLite files and outputs in, made when missing.
+inline QString benchDir() {
+    const QString dir = QDir::tempPath() + QStringLiteral("/marvolent-bench");
+    QDir().mkpath(dir);
+    return dir;
+}
+
 // The benchmarks' own SQLite file through the SQLite3 ODBC driver, rows read as they come
 // (StepAPI), in a transaction of its own; false, having said why, when it cannot connect.
 inline bool connectSqliteFile(grid::Transaction& sqlca, const QString& database) {

@@ -4,7 +4,6 @@
 //
 //   build/bench/csv_export_bench [rows]
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -59,8 +58,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const long long rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
 
-    const QString dir = QDir::tempPath() + QStringLiteral("/marvolent-bench");
-    QDir().mkpath(dir);
+    const QString dir = bench::benchDir();
     const QString database = dir + QStringLiteral("/csv_export.sqlite");
     grid::Transaction sqlca;
     if (!bench::connectSqliteFile(sqlca, database)) return 1;

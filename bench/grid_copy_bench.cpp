@@ -8,7 +8,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QMimeData>
 
@@ -53,8 +52,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const long long rows = argc > 1 ? std::atoll(argv[1]) : 100000;
 
-    const QString dir = QDir::tempPath() + QStringLiteral("/marvolent-bench");
-    QDir().mkpath(dir);
+    const QString dir = bench::benchDir();
     grid::Transaction sqlca;
     if (!bench::connectSqliteFile(sqlca, dir + QStringLiteral("/copy.sqlite"))) return 1;
     // Some text needs quoting (a tab, a quote), some cells are NULL.

@@ -16,7 +16,6 @@
 // bare peak is the driver's own share, and the engine's share is its peak less that.
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 
 #include <sys/resource.h>
@@ -69,8 +68,7 @@ const QString kColumns = QStringLiteral(
 
 std::vector<Source> sources() {
     std::vector<Source> out;
-    const QString dir = QDir::tempPath() + QStringLiteral("/marvolent-bench");
-    QDir().mkpath(dir);
+    const QString dir = bench::benchDir();
     out.push_back({QStringLiteral("SQLite"),
                    QStringLiteral("Driver=%1;Database=%2/bench.sqlite;StepAPI=1").arg(QString::fromStdString(driverPath("libsqlite3odbc.so")), dir),
                    QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "

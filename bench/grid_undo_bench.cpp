@@ -7,7 +7,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 
@@ -40,8 +39,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const long long rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
 
-    const QString dir = QDir::tempPath() + QStringLiteral("/marvolent-bench");
-    QDir().mkpath(dir);
+    const QString dir = bench::benchDir();
     grid::Transaction sqlca;
     if (!bench::connectSqliteFile(sqlca, dir + QStringLiteral("/undo.sqlite"))) return 1;
     const QString note = QStringLiteral("CASE WHEN i % 10 = 2 THEN NULL ELSE 'note ' || i END");

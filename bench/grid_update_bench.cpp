@@ -14,7 +14,6 @@
 // also compares both changed columns' original values (its check that nobody changed them
 // meanwhile), so the ratio includes the whole cost of that check. The sides take turns going first.
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -52,8 +51,7 @@ QString env(const char* name) { return QString::fromLocal8Bit(std::getenv(name))
 
 std::vector<Source> sources() {
     std::vector<Source> out;
-    const QString dir = QDir::tempPath() + QStringLiteral("/marvolent-bench");
-    QDir().mkpath(dir);
+    const QString dir = bench::benchDir();
     out.push_back({QStringLiteral("SQLite"),
                    QStringLiteral("Driver=%1;Database=%2/update.sqlite;StepAPI=1")
                        .arg(QString::fromStdString(driverPath("libsqlite3odbc.so")), dir),

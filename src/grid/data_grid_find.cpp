@@ -68,13 +68,17 @@ long DataGrid::Find(const QString& text, bool forward, bool matchCase) {
     const long column = std::clamp<long>(currentColumn_, 1, columns);
     const long start = currentView > 0 ? (currentView - 1) * columns + (column - 1) : (forward ? -1 : total);
     long mappedView = 0, mappedModel = 0;
+    bool rowHolds = false;
     for (long k = 1; k <= total; ++k) {
         const long at = ((forward ? start + k : start - k) % total + total) % total;
         const long viewRow = at / columns + 1;
         if (viewRow != mappedView) {
             mappedView = viewRow;
             mappedModel = modelRowAt(viewRow);
+            // One walk over the row's cells: most rows hold no hit, and a cell read alone walks the row.
+            rowHolds = filter_->cellMatches(mappedModel, 0, match);
         }
+        if (!rowHolds) continue;
         const int cell = static_cast<int>(at % columns) + 1;
         if (!filter_->cellMatches(mappedModel, cell, match)) continue;
         currentColumn_ = cell;

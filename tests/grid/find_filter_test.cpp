@@ -370,12 +370,7 @@ class FilteredModel : public GridTest {
 protected:
     // A table of ids 1 to kRows (labels NULL) in a grid, and the model the grid's view shows.
     QAbstractItemModel* numberedRows(const QString& base) {
-        const QString t = unique(base);
-        createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, label VARCHAR(20)"),
-                    {QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                    "WHERE i < %2) SELECT i, NULL FROM n")
-                         .arg(t)
-                         .arg(kRows)});
+        const QString t = createNumberedTable(base, kRows);
         define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
         return grid->view()->model();
     }

@@ -111,6 +111,16 @@ void GridTest::createTable(const QString& name, const QString& columns, const QS
     ASSERT_TRUE(exec(source(), statements));
 }
 
+QString GridTest::createNumberedTable(const QString& base, int rows) {
+    const QString t = unique(base);
+    createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, label VARCHAR(20)"),
+                {QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < %2) SELECT i, NULL FROM n")
+                     .arg(t)
+                     .arg(rows)});
+    return t;
+}
+
 QString GridTest::tableOptions() const {
     return source().dbms == Dbms::MariaDB ? QStringLiteral(" DEFAULT CHARSET=utf8mb4") : QString();
 }

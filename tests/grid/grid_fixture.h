@@ -54,6 +54,9 @@ protected:
     const Source& source() const { return GetParam(); }
     // Drops (if there) and creates a table; it is dropped again after the test.
     void createTable(const QString& name, const QString& columns, const QStringList& inserts = {});
+    // A table of ids 1 to rows with a label column of NULLs, made as createTable does; its name,
+    // base plus the process id.
+    QString createNumberedTable(const QString& base, int rows);
     // For MariaDB: a table whose text takes every Unicode character.
     QString tableOptions() const;
     // SyntaxFromSQL and Create on grid in the given style; fails the test when either fails.

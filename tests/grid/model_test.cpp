@@ -21,12 +21,7 @@ class Model : public GridTest {
 protected:
     void SetUp() override {
         GridTest::SetUp();
-        const QString t = unique(QStringLiteral("g_model"));
-        createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, label VARCHAR(20)"),
-                    {QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                    "WHERE i < %2) SELECT i, NULL FROM n")
-                         .arg(t)
-                         .arg(kRows)});
+        const QString t = createNumberedTable(QStringLiteral("g_model"), kRows);
         define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
         model = grid->view()->model();
         tester = std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "grid/field_edit.h"
 #include "grid/grid_model.h"
 #include "grid_fixture.h"
 
@@ -38,7 +39,7 @@ protected:
         GridTest::SetUp();
         table = unique(QStringLiteral("g_undo"));
         // Binary fractions: every server gives the float back as it was written.
-        createTable(table, QStringLiteral("id INTEGER PRIMARY KEY, t VARCHAR(40), f FLOAT"),
+        createTable(table, QStringLiteral("id INTEGER PRIMARY KEY, t TEXT, f FLOAT"),
                     {QStringLiteral("INSERT INTO %1 VALUES (1, 'a', 1.5)").arg(table),
                      QStringLiteral("INSERT INTO %1 VALUES (2, NULL, 2.25)").arg(table),
                      QStringLiteral("INSERT INTO %1 VALUES (3, 'c', NULL)").arg(table),
@@ -241,11 +242,7 @@ TEST_P(Undo, WhatIsLeftAfterUndoingSomeIsExactlyWhatTheSaveWrites) {
 // Rows far apart go by one reset of the views, few runs by one removal each: either way Qt's model
 // contract holds, the view keeps its place, undo brings all back, and the save deletes exactly them.
 TEST_P(Undo, ManyRowsDeletedAtOnceGoAsOneChangeWhetherInRunsOrFarApart) {
-    const QString t = unique(QStringLiteral("g_undo_many"));
-    createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, t VARCHAR(40)"),
-                {QStringLiteral("INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                                "SELECT i, NULL FROM n")
-                     .arg(t)});
+    const QString t = createNumberedTable(QStringLiteral("g_undo_many"), 400);
     struct Case {
         const char* name;
         std::vector<long> rows;  // ids, which are the rows' numbers as retrieved
@@ -256,7 +253,7 @@ TEST_P(Undo, ManyRowsDeletedAtOnceGoAsOneChangeWhetherInRunsOrFarApart) {
     const Case cases[] = {{"100 rows apart", apart}, {"three runs", runs}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        define(QStringLiteral("SELECT id, t FROM %1 ORDER BY id").arg(t));
+        define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
         grid->resize(640, 400);
         grid->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
@@ -406,7 +403,8 @@ TEST_P(Undo, TheFormMarksItsFieldsAndDeletedRowsAreCountedOnTheRowNumbers) {
     QApplication::processEvents();
     QWidget* record = grid->view()->indexWidget(grid->view()->currentIndex());
     ASSERT_TRUE(record);
-    auto* t = record->findChild<QLineEdit*>(QStringLiteral("field_t"));
+    // The TEXT column's field is one of several lines.
+    auto* t = record->findChild<grid::MultiLineEdit*>(QStringLiteral("field_t"));
     auto* f = record->findChild<QLineEdit*>(QStringLiteral("field_f"));
     ASSERT_TRUE(t && f);
     const QColor plain = f->palette().color(QPalette::Base);
@@ -425,9 +423,9 @@ TEST_P(Undo, TheFormMarksItsFieldsAndDeletedRowsAreCountedOnTheRowNumbers) {
     QApplication::processEvents();
     record = grid->view()->indexWidget(grid->view()->currentIndex());
     ASSERT_TRUE(record);
-    t = record->findChild<QLineEdit*>(QStringLiteral("field_t"));
+    t = record->findChild<grid::MultiLineEdit*>(QStringLiteral("field_t"));
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->text(), QStringLiteral("a"));
+    EXPECT_EQ(t->value(), QStringLiteral("a"));
     EXPECT_EQ(t->palette().color(QPalette::Base), plain);
     EXPECT_EQ(t->accessibleDescription(), QString());
 
