@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -194,6 +195,24 @@ void ensureBase() {
     if (!fs::is_directory(kBase)) throw std::runtime_error("cannot create " + kBase.string());
 }
 
+// A killed postmaster cannot remove its System V segment, and the kernel keeps it until someone
+// does: left behind by every killed server, they reach the kernel's count of segments
+// (kernel.shmmni) and no PostgreSQL on the machine starts any more. The segment is the one its
+// data directory's lock file names, checked by its key, since a removed id can be given again.
+void removeSharedMemoryOf(const fs::path& data) {
+    std::ifstream lock(data / "postmaster.pid");
+    std::string line;
+    for (int n = 1; n <= 7 && std::getline(lock, line); ++n) {
+        if (n < 7) continue;
+        std::istringstream fields(line);
+        long long key = 0;
+        int id = -1;
+        if (!(fields >> key >> id) || id < 0) return;
+        shmid_ds state{};
+        if (shmctl(id, IPC_STAT, &state) == 0 && static_cast<long long>(state.shm_perm.__key) == key) shmctl(id, IPC_RMID, nullptr);
+    }
+}
+
 // Directories of test processes that are gone, with any server still running in them.
 void clearStale() {
     std::error_code ec;
@@ -213,6 +232,7 @@ void clearStale() {
                 ::kill(pid, SIGCONT);
             }
         }
+        removeSharedMemoryOf(entry.path() / "data");
         fs::remove_all(entry.path(), ec);
     }
 }
@@ -452,7 +472,10 @@ bool VictimServer::launch() {
     std::vector<std::string> args;
     if (dbms_ == Dbms::PostgreSQL) {
         args = {std::string(kPgBin) + "/postgres", "-D", data_, "-p", std::to_string(port_), "-k", dir_,
-                "-c", "listen_addresses=127.0.0.1"};
+                "-c", "listen_addresses=127.0.0.1",
+                // In files of the data directory, which go with it: a killed server leaves its
+                // segments in /dev/shm otherwise, where they take memory until the machine restarts.
+                "-c", "dynamic_shared_memory_type=mmap"};
     } else {
         args = mariaDbArgs(dir, data_);
         args.push_back("--bind-address=127.0.0.1");
@@ -523,6 +546,7 @@ void VictimServer::kill() {
     ::kill(main, SIGKILL);
     exitCode(main);
     for (pid_t child : children) reap(child);
+    if (dbms_ == Dbms::PostgreSQL) removeSharedMemoryOf(data_);
     main_ = -1;
     frozen_ = false;
 }
