@@ -11,6 +11,7 @@
 #include "odbc/core/statement.h"
 #include "grid/memory_budget.h"
 #include "grid/sql_text.h"
+#include "grid/stay_on_cpu.h"
 #include "odbc/core/text.h"
 
 namespace grid {
@@ -261,6 +262,7 @@ struct Retriever::Fetch {
     std::vector<CellRef> cells;
     std::vector<std::string> pieces;
     BlockWriter writer;
+    StayOnCpu cpu;
 
     Fetch(odbc::Statement& s, std::size_t columns, std::size_t blockBytes, std::size_t limit)
         : statement(s), n(columns), bound(columns), cells(columns), pieces(columns), writer(blockBytes, limit) {}
@@ -389,6 +391,7 @@ bool Retriever::fetchNext(Fetch& f) {
     }
     f.arrayFirst = f.nextRow;
     f.nextRow += std::min<SQLULEN>(f.fetched, f.rows);
+    f.cpu.fetched(std::min<SQLULEN>(f.fetched, f.rows));
     return true;
 }
 
