@@ -269,8 +269,7 @@ Figures sheetSide(const Server& server, long long rows, bool announcing) {
     firstRow.start(5);
     clock.start();
     picker->cb_open->click();
-    while (line->text() != done && clock.elapsed() < 600000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    bench::waitUntil([&] { return line->text() == done; }, 600000);
     out.ms = clock.nsecsElapsed() / 1e6 - kStartDelayMs;
     out.guiCpuMs = threadCpuMs() - cpuBefore;
     out.rowsCpuMs = cpuAtFirstRow < 0 ? 0 : threadCpuMs() - cpuAtFirstRow;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "app/app_state.h"
 #include "app/m_utama.h"
@@ -17,6 +18,18 @@
 #include "table/w_table.h"
 
 namespace bench {
+
+// Runs the event loop until done() or limitMs, sleeping between events and looking again at least
+// every 20 ms. processEvents with a time limit ignores WaitForMoreEvents: in a loop it would keep
+// the GUI thread busy the whole time, a load beside the worker that the user's program never has.
+template <typename Done>
+inline void waitUntil(Done done, qint64 limitMs) {
+    QTimer tick;
+    tick.start(20);
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < limitMs) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 // File > Connect with the data source chosen, the login typed and Connect pressed; true once the
 // picker is open.
@@ -42,10 +55,7 @@ inline WColumn* openSheet(AppState& state, const QString& table, bool form, qint
     picker->cb_open->click();
     auto* sheet = qobject_cast<WColumn*>(state.w_utama->GetActiveSheet());
     if (!sheet) return nullptr;
-    QElapsedTimer guard;
-    guard.start();
-    while ((sheet->timerRunning() || sheet->dw_1->isRetrieving()) && guard.elapsed() < limitMs)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntil([&] { return !sheet->timerRunning() && !sheet->dw_1->isRetrieving(); }, limitMs);
     return sheet;
 }
 

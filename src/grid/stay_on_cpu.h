@@ -8,10 +8,11 @@
 namespace grid {
 
 // Keeps the calling thread on the CPU it runs on, while that CPU has time for it. The retrieval
-// worker sleeps in a network read once per row array; woken on another CPU each time, beside a busy
-// GUI thread, it ran the driver's own code a fifth slower than the same loop alone. Made to wait to
-// run for more than a quarter of the time it runs, it lets the scheduler place it again and stays
-// where it lands. Only the calling thread is pinned, and its own mask comes back at the end.
+// worker sleeps in a network read once per row array; woken on another CPU each time, beside a
+// busy GUI thread, it took about 1.3 times as long over the driver's own code as the same loop
+// alone. Made to wait to run for more than a quarter of the time it runs, it lets the scheduler
+// place it again and stays where it lands. Only the calling thread is pinned, and its own mask
+// comes back at the end.
 class StayOnCpu {
 public:
     StayOnCpu();
