@@ -187,6 +187,10 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     horizontalHeader()->viewport()->installEventFilter(this);
+    // QTableView selects a column on every press of its header; here that press sorts, and a column
+    // selected unasked would make the next "Delete selected rows" delete every row.
+    QObject::disconnect(horizontalHeader(), SIGNAL(sectionPressed(int)), this, nullptr);
+    QObject::disconnect(horizontalHeader(), SIGNAL(sectionEntered(int)), this, nullptr);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
 }

@@ -83,6 +83,22 @@ TEST_P(HeaderSort, AClickSortsAsTheDialogAscendingThenDescending) {
     EXPECT_EQ(header()->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
+// A plain click is the sort's: the column is taken whole only by Ctrl+click, so "Delete selected rows"
+// after sorting never takes every row.
+TEST_P(HeaderSort, APlainClickSortsWithoutSelectingTheColumnAndCtrlClickSelectsIt) {
+    auto* view = static_cast<QTableView*>(grid->view());
+    view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(view->selectionModel()->selectedIndexes().size(), 1);
+    click(3);
+    EXPECT_EQ(grid->sortCriteria(), QStringLiteral("s A"));
+    EXPECT_LE(view->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_FALSE(view->selectionModel()->isColumnSelected(2, QModelIndex()));
+    const int x = header()->sectionViewportPosition(2) + header()->sectionSize(2) / 2;
+    QTest::mouseClick(header()->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(x, header()->height() / 2));
+    EXPECT_TRUE(view->selectionModel()->isColumnSelected(2, QModelIndex()));
+    EXPECT_EQ(grid->sortCriteria(), QStringLiteral("s A"));
+}
+
 TEST_P(HeaderSort, TheArrowFollowsTheDialogAndARetrieval) {
     click(2);
     EXPECT_EQ(arrow(), 1);
