@@ -93,6 +93,8 @@ TEST_P(HeaderSort, APlainClickSortsWithoutSelectingTheColumnAndCtrlClickSelectsI
     EXPECT_EQ(grid->sortCriteria(), QStringLiteral("s A"));
     EXPECT_LE(view->selectionModel()->selectedIndexes().size(), 1);
     EXPECT_FALSE(view->selectionModel()->isColumnSelected(2, QModelIndex()));
+    EXPECT_EQ(grid->DeleteSelectedRows(), 1);
+    EXPECT_EQ(grid->RowCount(), 5);
     const int x = header()->sectionViewportPosition(2) + header()->sectionSize(2) / 2;
     QTest::mouseClick(header()->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(x, header()->height() / 2));
     EXPECT_TRUE(view->selectionModel()->isColumnSelected(2, QModelIndex()));
