@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -380,6 +381,10 @@ void measure(const Server& server, long long rows, int runs, const std::string& 
     }
     std::printf("ratios run by run: plain %s (median %.3f), after a thread %s (median %.3f)\n", list(plainRuns).c_str(),
                 bench::median(plainRuns), list(threadedRuns).c_str(), bench::median(threadedRuns));
+    // The fastest run of each side had the least of the machine's other work in it.
+    const auto fastest = [](const std::vector<double>& ms) { return *std::min_element(ms.begin(), ms.end()); };
+    std::printf("fastest against fastest: sheet %.0f ms, plain %.3f, after a thread %.3f\n", fastest(sides[0].ms),
+                fastest(sides[1].ms) / fastest(sides[0].ms), fastest(sides[2].ms) / fastest(sides[0].ms));
     if (sqlite) {
         const double set = bench::median(sides[3].ms);
         std::printf("bare loop, plain process, SQLite as the program sets it: %.0f ms; ratio to the sheet %.3f\n", set,
