@@ -371,12 +371,16 @@ TEST(SheetMends, ACancelAskedAfterTheLastRowDoesNotCancelTheNextRetrieval) {
     makeSqlite(name, 50);
     SheetFixture f;
     WColumn* sheet = f.open(name);
-    // The user presses Cancel just as the last row arrives: too late for this retrieval.
+    // The user presses Cancel just as the last row of the first retrieval arrives: too late for it.
+    bool pressed = false;
     QObject::connect(sheet->dw_1, &grid::DataGrid::retrieverow, sheet, [&](long row) {
-        if (row == 50 && f.menu().m_table.m_retrieve->toolbaritemname() == "RetrieveCancel!")
+        if (row == 50 && !pressed && f.menu().m_table.m_retrieve->toolbaritemname() == "RetrieveCancel!") {
+            pressed = true;
             f.state().gb_stop = true;
+        }
     });
     f.menu().m_table.m_retrieve->Clicked();
+    EXPECT_TRUE(pressed);
     EXPECT_EQ(sheet->il_nrow, 50);
     f.menu().m_table.m_retrieve->Clicked();
     EXPECT_EQ(sheet->dw_1->RowCount(), 50) << "the next retrieval runs to its end";
