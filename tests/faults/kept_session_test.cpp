@@ -79,7 +79,8 @@ TEST_F(KeptSession, BusyAnswersAtOnceWhileStuckAndTheEndReportLetsTheConnectionG
         watch.stop();
         QTimer::singleShot(300, grid.get(), [&] { grid->DBCancel(); });
     });
-    QObject::connect(grid.get(), &grid::DataGrid::retrievestart, &watch, qOverload<>(&QTimer::start));
+    const QMetaObject::Connection watchOnStart =
+        QObject::connect(grid.get(), &grid::DataGrid::retrievestart, &watch, qOverload<>(&QTimer::start));
     long retrieved = 0;
     {
         Watchdog watchdog(*server, kBound);
@@ -87,6 +88,8 @@ TEST_F(KeptSession, BusyAnswersAtOnceWhileStuckAndTheEndReportLetsTheConnectionG
         watchdog.disarm();
         ASSERT_FALSE(watchdog.fired()) << "the retrieval did not end after the cancel";
     }
+    // Only the first retrieval is cancelled: on a busy machine the last one can outlast the delay.
+    QObject::disconnect(watchOnStart);
     ASSERT_TRUE(relay->fired());
     ASSERT_TRUE(server->frozen());
     EXPECT_EQ(grid->errorText(), "The server has not answered the cancel; its connection is busy until it does.");
