@@ -291,6 +291,8 @@ long DataGrid::Retrieve() {
     sinceGrown_.invalidate();
     model_->resetRows(definition()->columns.size());
     outcomeUnknown_ = false;
+    pendingSaved_.clear();
+    lastSent_.clear();
     foundHeld_.clear();
     currentRow_ = 0;
     showRows();
@@ -602,13 +604,18 @@ int DataGrid::Update(bool resetFlags) {
         errorText_ = message;
         return -1;
     }
+    pendingSaved_.clear();
+    if (outcomeUnknown_ && !resolveHeld()) return -1;
     UpdateOutcome outcome;
     if (!writeKept(outcome)) return -1;
     if (!outcome.ok && outcome.connectionLost) {
         // The server ended the session and took back its open transaction with it, so all is sent
         // again, once. In auto-commit each statement that ran was committed on its own: those rows
         // are asked about first.
-        if (transaction_->AutoCommit && outcome.statements > 0) outcomeUnknown_ = true;
+        if (transaction_->AutoCommit && outcome.statements > 0) {
+            outcomeUnknown_ = true;
+            lastSent_ = std::move(outcome.saved);
+        }
         transaction_->Rollback();
         if (transaction_->Reconnect() != 0) {
             const EngineError error = outcome.error.withMessage(
@@ -618,6 +625,7 @@ int DataGrid::Update(bool resetFlags) {
             errorText_ = error.boxText();
             return -1;
         }
+        if (outcomeUnknown_ && !resolveHeld()) return -1;
         if (!writeKept(outcome)) return -1;
     }
     if (!outcome.ok) {
@@ -629,7 +637,7 @@ int DataGrid::Update(bool resetFlags) {
         errorText_ = outcome.error.boxText();
         return -1;
     }
-    foundHeld_ = outcome.found;
+    pendingSaved_ = std::move(outcome.saved);
     if (resetFlags) ResetUpdate();
     transaction_->succeed();
     errorText_.clear();
@@ -640,22 +648,92 @@ bool DataGrid::writeKept(UpdateOutcome& outcome) {
     // Asked for before the loan, and anew each time: a reconnect drops what was learnt of the last
     // connection.
     const odbc::IdentifierRules& rules = transaction_->identifierRules();
+    const DriverTraits traits = transaction_->traits();
     ConnectionLoan loan(*transaction_, ConnectionLoan::Use::Write);
     if (!loan) {
         reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(loan.whyNot()));
         return false;
     }
-    outcome = writeChanges(loan.connection(), rules, *definition(), rows(),
-                           static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)), outcomeUnknown_);
+    outcome = writeChanges(loan.connection(), rules, traits, *definition(), rows(),
+                           static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)));
     loan.end();
     if (outcome.statements > 0) transaction_->noteChanges();
     return true;
 }
 
+bool DataGrid::resolveHeld() {
+    const QString keptNote = QStringLiteral("\n\nNo change was lost: they are all still in the grid and the next save "
+                                            "sends them again.");
+    const odbc::IdentifierRules& rules = transaction_->identifierRules();
+    const DriverTraits traits = transaction_->traits();
+    ConnectionLoan loan(*transaction_, ConnectionLoan::Use::Write);
+    if (!loan) {
+        reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(loan.whyNot()));
+        return false;
+    }
+    const HeldOutcome held = findHeld(loan.connection(), rules, traits, *definition(), rows(), lastSent_,
+                                      static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)));
+    loan.end();
+    if (!held.ok) {
+        if (held.statementFailed)
+            transaction_->report(held.error, held.connectionLost);
+        else
+            transaction_->fail(QString(), held.error.message);
+        reportDatabaseError(QStringLiteral("Update Error"), held.error.withMessage(held.error.message + keptNote));
+        errorText_ = held.error.boxText();
+        return false;
+    }
+    std::size_t counted = held.held.size();
+    if (!held.unknowable.empty()) {
+        const int answer = dialogs_.messageBox(
+            {QStringLiteral("Update"),
+             QStringLiteral("The last save's commit lost its connection, and whether it went through cannot be told "
+                            "for %1 of its changes: the table has neither a key nor a rowid, so a row cannot be told "
+                            "from another holding the same values.\n\nYes sends them again (the table may then hold "
+                            "them twice), No counts them as saved and does not send them, Cancel saves nothing now.")
+                 .arg(held.unknowable.size()),
+             runtime::MessageIcon::Question, runtime::MessageButtons::YesNoCancel, 3});
+        if (answer != 1 && answer != 2) {
+            errorText_ = QStringLiteral("Nothing was saved: whether the last save went through could not be told.");
+            return false;
+        }
+        if (answer == 2) {
+            for (RowBuffer::RowId id : held.unknowable) {
+                if (std::find(rows().deleted().begin(), rows().deleted().end(), id) != rows().deleted().end()) {
+                    model_->acceptHeldDelete(id);
+                    continue;
+                }
+                std::vector<Value> values(rows().columnCount());
+                for (std::size_t c = 0; c < values.size(); ++c) values[c] = rows().current(id, c);
+                model_->acceptHeld(id, values, std::nullopt);
+            }
+            counted += held.unknowable.size();
+        }
+    }
+    for (const HeldOutcome::Held& h : held.held) {
+        if (h.deleted)
+            model_->acceptHeldDelete(h.id);
+        else
+            model_->acceptHeld(h.id, h.values, h.rowId);
+    }
+    foundHeld_ = heldText(counted, held.kept);
+    outcomeUnknown_ = false;
+    lastSent_.clear();
+    return true;
+}
+
+void DataGrid::setOutcomeUnknown() {
+    outcomeUnknown_ = true;
+    lastSent_ = std::move(pendingSaved_);
+    pendingSaved_.clear();
+}
+
 int DataGrid::ResetUpdate() {
     if (refuseWhileRetrieving("ResetUpdate")) return -1;
-    model_->acceptSaved();
+    model_->acceptSaved(&pendingSaved_);
+    pendingSaved_.clear();
     outcomeUnknown_ = false;
+    lastSent_.clear();
     return 1;
 }
 

@@ -93,9 +93,10 @@ public:
     int Update(bool resetFlags = true);
     int ResetUpdate();
     // The commit of a save was sent and its answer never came: the database may hold the changes
-    // already. The next Update first finds out which it holds and sends only the others. ResetUpdate
-    // and Retrieve end it, as the changes are then no longer kept.
-    void setOutcomeUnknown() { outcomeUnknown_ = true; }
+    // already. The next Update first finds out which it holds, by what the last Update read back of
+    // each row, and sends only the others; where that cannot be told (a table with neither key nor
+    // rowid) it asks. ResetUpdate and Retrieve end it, as the changes are then no longer kept.
+    void setOutcomeUnknown();
     bool outcomeUnknown() const { return outcomeUnknown_; }
     // What the last Update found the database to hold already of the kept changes, for the user;
     // empty when it held none or nothing was asked.
@@ -267,6 +268,10 @@ private:
     // One pass of writeChanges over the kept changes, the connection lent for it; false, with the
     // box shown, when it could not be lent.
     bool writeKept(UpdateOutcome& outcome);
+    // After a commit whose answer was lost: what the database holds of the last save becomes the
+    // rows' originals and is not sent again. False, with the box shown, when that could not be
+    // found out or the user chose to save nothing now.
+    bool resolveHeld();
     void setCurrent(long row, bool scroll);
     bool refuseWhileRetrieving(const char* what);
     // True, with the reason in errorText(), when the grid writes to no table.
@@ -309,6 +314,10 @@ private:
     // The rows stand in the order of sortKeys_: since a Sort, until the next retrieval.
     bool sorted_ = false;
     bool outcomeUnknown_ = false;
+    // What the last Update read back of each row it wrote, for ResetUpdate; and what the save whose
+    // commit lost its answer had sent, for the next Update.
+    SaveRecord pendingSaved_;
+    SaveRecord lastSent_;
     QString foundHeld_;
     QString errorText_;
     long currentRow_ = 0;

@@ -186,9 +186,11 @@ QString GridDefinition::toText() const {
     if (!column.empty()) out += group(QStringLiteral("ColumnStyle"), column);
     out += QStringLiteral("Retrieve(SQL=") + quotedValue(select) + QStringLiteral(")\n");
     if (updatable()) {
-        out += QStringLiteral("Update(Table=%1 Schema=%2 Catalog=%3 Key=%4%5)\n")
+        out += QStringLiteral("Update(Table=%1 Schema=%2 Catalog=%3 Key=%4%5%6%7)\n")
                    .arg(quotedValue(updateTable), quotedValue(updateSchema), quotedValue(updateCatalog),
-                        keySourceName(keySource), rowIdColumn.isEmpty() ? QString() : QStringLiteral(" RowId=") + rowIdColumn);
+                        keySourceName(keySource), rowIdColumn.isEmpty() ? QString() : QStringLiteral(" RowId=") + rowIdColumn,
+                        tableRowId.isEmpty() ? QString() : QStringLiteral(" TableRowId=") + tableRowId,
+                        rowVersion.isEmpty() ? QString() : QStringLiteral(" RowVersion=") + rowVersion);
     }
     for (const ColumnDef& c : columns) {
         const QString type = sqlTypeName(c.sqlType);
@@ -286,6 +288,14 @@ std::optional<GridDefinition> parseDefinition(QStringView text, QString& error) 
                     if (!same(value, "rowid") && !same(value, "_rowid_") && !same(value, "oid"))
                         return fail(at + QStringLiteral("RowId is rowid, _rowid_ or oid, not '%1'.").arg(value));
                     d.rowIdColumn = value.toLower();
+                } else if (same(key, "tablerowid")) {
+                    // Sent in the SQL of a save: only SQLite's own names for the rowid.
+                    if (!same(value, "rowid") && !same(value, "_rowid_") && !same(value, "oid"))
+                        return fail(at + QStringLiteral("TableRowId is rowid, _rowid_ or oid, not '%1'.").arg(value));
+                    d.tableRowId = value.toLower();
+                } else if (same(key, "rowversion")) {
+                    if (!same(value, "xmin")) return fail(at + QStringLiteral("RowVersion is xmin, not '%1'.").arg(value));
+                    d.rowVersion = value.toLower();
                 } else if (same(key, "key")) {
                     if (same(value, "primarykey")) d.keySource = KeySource::PrimaryKey;
                     else if (same(value, "rowid")) d.keySource = KeySource::RowId;

@@ -29,7 +29,9 @@ namespace grid {
 // is read-only. Column Type is an ODBC type name (sqlTypeName) or its number; Key=Yes marks the
 // columns that identify a row for an update. Update Key tells where they came from: PrimaryKey,
 // RowId (a unique index, or with Update RowId=rowid|_rowid_|oid SQLite's rowid, fetched with the rows
-// and never shown) or AllColumns (every column that compares exactly). Column Compare=No marks a type
+// and never shown) or AllColumns (every column that compares exactly). TableRowId names SQLite's rowid
+// of a table that has one, keyed or not, by which a save finds the rows it inserted. RowVersion=xmin
+// says the table's rows carry PostgreSQL's row version (a view's do not). Column Compare=No marks a type
 // the server has no exact "=" for (PostgreSQL json, xml, geometric types).
 // TypeChecked=No (left out when Yes) takes any typed value into the column.
 //
@@ -68,6 +70,10 @@ struct GridDefinition {
     // SQLite's name for the rowid, which the retrieval fetches after the columns; empty when the rows
     // are found by their columns.
     QString rowIdColumn;
+    // SQLite's name for the rowid of the table, keyed or not, when it has one.
+    QString tableRowId;
+    // PostgreSQL's xmin, when the table's rows carry it.
+    QString rowVersion;
     std::vector<ColumnDef> columns;
 
     bool updatable() const { return !updateTable.isEmpty(); }

@@ -4,6 +4,9 @@
 
 namespace grid {
 
+// The servers whose ways the engine knows; Other gets the plain ODBC path.
+enum class Dbms { Other, SQLite, PostgreSQL, MariaDB };
+
 // What the engine needs to know of the driver behind a connection, read once per connection.
 struct DriverTraits {
     // SQLGetData works on any row of a row array after SQLSetPos (SQL_GD_BLOCK and SQL_GD_BOUND);
@@ -20,6 +23,9 @@ struct DriverTraits {
     bool readsWholeResultInTransaction = false;
     int identifierCase = 0;  // SQL_IC_*
     QString dbmsName;
+    Dbms dbms = Dbms::Other;
+    // INSERT ... RETURNING hands back the row as stored (PostgreSQL; MariaDB from 10.5).
+    bool insertReturning = false;
 };
 
 }  // namespace grid

@@ -390,11 +390,19 @@ void GridModel::undoAll() {
     endResetModel();
 }
 
-void GridModel::acceptSaved() {
-    rows_.acceptSaved();
-    // Statuses change, not the values shown; a view repaints them.
+void GridModel::acceptSaved(const SaveRecord* readBack) {
+    rows_.acceptSaved(readBack);
+    // Statuses change, and values the database wrote in its own form; a view repaints them.
     if (shown_ > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(static_cast<int>(shown_ - 1), columnCount() - 1));
 }
+
+void GridModel::acceptHeld(RowBuffer::RowId id, const std::vector<Value>& values, const Value& rowId) {
+    rows_.acceptHeld(id, values, rowId);
+    const std::size_t at = rows_.indexOf(id);
+    if (at < rows_.rowCount()) rowChanged(static_cast<long>(at) + 1);
+}
+
+void GridModel::acceptHeldDelete(RowBuffer::RowId id) { rows_.acceptHeldDelete(id); }
 
 void GridModel::rowChanged(long row) {
     if (row < 1 || row > shown_ || columnCount() == 0) return;

@@ -163,17 +163,26 @@ bool RowBuffer::hasChanges() const {
     return false;
 }
 
-void RowBuffer::acceptSaved() {
+void RowBuffer::acceptSaved(const SaveRecord* readBack) {
     undo_.clear();
     for (RowId id : deleted_) edits_.erase(id);
     deleted_.clear();
     for (auto& [id, e] : edits_) {
         // A new row nobody typed into was not written and stays new.
         if (e.inserted && !e.anyChanged()) continue;
+        const SavedRow* read = nullptr;
+        if (readBack) {
+            const auto found = readBack->find(id);
+            if (found != readBack->end() && found->second.values.size() == columns_) read = &found->second;
+        }
         for (std::size_t c = 0; c < columns_; ++c) {
-            if (e.changed[c].has_value()) e.saved[c] = std::move(e.changed[c]);
+            if (read)
+                e.saved[c] = read->values[c];
+            else if (e.changed[c].has_value())
+                e.saved[c] = std::move(e.changed[c]);
             e.changed[c].reset();
         }
+        if (read && read->rowId) e.rowId = read->rowId;
         // A written new row is an ordinary row from now on, every value of it known.
         if (e.inserted) {
             for (auto& v : e.saved)
@@ -181,6 +190,40 @@ void RowBuffer::acceptSaved() {
             e.inserted = false;
         }
     }
+}
+
+void RowBuffer::acceptHeld(RowId id, const std::vector<Value>& values, const Value& rowId) {
+    undo_.clear();
+    auto found = edits_.find(id);
+    if (found == edits_.end() || values.size() != columns_) return;
+    RowEdit& e = found->second;
+    for (std::size_t c = 0; c < columns_; ++c) {
+        // What the user typed since, if anything, stays to be saved over what the database holds.
+        std::optional<Value> typed = std::move(e.changed[c]);
+        e.changed[c].reset();
+        e.saved[c] = values[c];
+        if (typed.has_value() && *typed != values[c]) e.changed[c] = std::move(typed);
+    }
+    if (rowId) e.rowId = rowId;
+    e.inserted = false;
+}
+
+void RowBuffer::acceptHeldDelete(RowId id) {
+    undo_.clear();
+    const auto it = std::find(deleted_.begin(), deleted_.end(), id);
+    if (it == deleted_.end()) return;
+    deleted_.erase(it);
+    edits_.erase(id);
+}
+
+bool RowBuffer::rowIdOf(RowId id, std::string_view& bytes) const {
+    bytes = {};
+    const auto edit = edits_.find(id);
+    if (edit != edits_.end() && edit->second.rowId) {
+        bytes = *edit->second.rowId;
+        return true;
+    }
+    return !isInserted(id) && store_.cell(id, columns_, bytes);
 }
 
 void RowBuffer::record(UndoAction action) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grid/row_store.h"
+#include "grid/saved_row.h"
 #include "grid/value.h"
 
 namespace grid {
@@ -25,6 +26,7 @@ public:
         bool inserted = false;
         std::vector<std::optional<Value>> saved;    // replaces the store's value after a save
         std::vector<std::optional<Value>> changed;  // not yet saved
+        Value rowId;                                // SQLite's rowid of a row inserted and saved
         bool anyChanged() const;
     };
     // One change as it is taken back: a value set (before: what it replaced), a row inserted, a row
@@ -76,9 +78,16 @@ public:
     const std::vector<RowId>& deleted() const { return deleted_; }
     bool hasChanges() const;
 
-    // After a successful save: written values become the originals, deleted rows are forgotten,
-    // and nothing is left to undo.
-    void acceptSaved();
+    // After a successful save: written values become the originals, or what the save read back of
+    // the row where readBack has it; deleted rows are forgotten, and nothing is left to undo.
+    void acceptSaved(const SaveRecord* readBack = nullptr);
+    // The database was found to hold this row as values already (a save whose commit lost its
+    // answer had gone through): they become its originals, and only what differs from them is left
+    // to save. A deleted row is forgotten. Nothing is left to undo.
+    void acceptHeld(RowId id, const std::vector<Value>& values, const Value& rowId);
+    void acceptHeldDelete(RowId id);
+    // SQLite's rowid of the row, retrieved or saved; false when it has none.
+    bool rowIdOf(RowId id, std::string_view& bytes) const;
 
     // Changes made between beginStep and endStep are taken back as one (steps nest); a change made
     // outside any is a step of its own.

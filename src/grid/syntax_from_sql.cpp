@@ -86,8 +86,8 @@ bool markKey(GridDefinition& d, const std::vector<QString>& names) {
     return true;
 }
 
-// The columns of the table's unique indexes, each index's in order, as SQLStatistics lists them.
-std::vector<std::vector<QString>> uniqueIndexes(odbc::Statement& statement) {
+// The table's unique indexes, each with its columns in order, as SQLStatistics lists them.
+std::vector<std::pair<std::string, std::vector<QString>>> uniqueIndexes(odbc::Statement& statement) {
     std::vector<std::pair<std::string, std::vector<QString>>> indexes;
     while (statement.fetch().ok()) {
         std::optional<std::string> nonUnique, index, type, column;
@@ -102,24 +102,77 @@ std::vector<std::vector<QString>> uniqueIndexes(odbc::Statement& statement) {
         at->second.push_back(QString::fromStdString(*column));
     }
     statement.closeCursor();
-    std::vector<std::vector<QString>> out;
-    for (auto& i : indexes) out.push_back(std::move(i.second));
+    return indexes;
+}
+
+// A unique index whose columns the result holds and take no NULL; false when there is none. A
+// nullable column admits any number of NULLs under a unique index, so such an index tells nothing
+// of the rows holding one.
+bool markUniqueIndex(GridDefinition& d, const std::vector<std::pair<std::string, std::vector<QString>>>& indexes,
+                     const std::vector<std::string>& partial) {
+    for (const auto& [index, names] : indexes) {
+        if (std::find(partial.begin(), partial.end(), index) != partial.end()) continue;
+        const bool usable = std::all_of(names.begin(), names.end(), [&](const QString& name) {
+            const int at = d.columnIndex(name);
+            return at >= 0 && d.columns[static_cast<std::size_t>(at)].nullable == SQL_NO_NULLS;
+        });
+        if (usable && markKey(d, names)) return true;
+    }
+    return false;
+}
+
+std::string pgQuoted(const std::string& part) {
+    std::string out = "\"";
+    for (char ch : part) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return out + "\"";
+}
+
+std::string pgRelation(const CatalogName& name) {
+    return (name.schema ? pgQuoted(*name.schema) + "." : std::string()) + pgQuoted(name.table);
+}
+
+// The first column of each row a query with text parameters returns.
+std::vector<std::string> textQuery(odbc::Connection& connection, const std::string& sql, std::vector<std::string> args) {
+    odbc::Statement statement(connection);
+    std::vector<SQLLEN> lengths(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        lengths[i] = static_cast<SQLLEN>(args[i].size());
+        if (!statement.bindParameter(static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                     std::max<SQLULEN>(args[i].size(), 1), 0, args[i].data(), lengths[i], &lengths[i])
+                 .ok())
+            return {};
+    }
+    std::vector<std::string> out;
+    if (!statement.execDirect(sql).ok()) return out;
+    for (const QString& value : namesFrom(statement, 1)) out.push_back(value.toStdString());
     return out;
 }
 
-// A unique index whose columns the result holds, one without nullable columns first (NULLs do not
-// make two rows distinct); false when there is none.
-bool markUniqueIndex(GridDefinition& d, const std::vector<std::vector<QString>>& indexes) {
-    for (bool allowNulls : {false, true}) {
-        for (const auto& names : indexes) {
-            const bool usable = std::all_of(names.begin(), names.end(), [&](const QString& name) {
-                const int at = d.columnIndex(name);
-                return at >= 0 && (allowNulls || d.columns[static_cast<std::size_t>(at)].nullable == SQL_NO_NULLS);
-            });
-            if (usable && markKey(d, names)) return true;
-        }
+// Whether the PostgreSQL relation's rows carry xmin: a table's do, a view's do not.
+bool pgHasRowVersions(odbc::Connection& connection, const CatalogName& name) {
+    const std::vector<std::string> kind =
+        textQuery(connection, "SELECT relkind FROM pg_catalog.pg_class WHERE oid = pg_catalog.to_regclass(?)", {pgRelation(name)});
+    return !kind.empty() && (kind[0] == "r" || kind[0] == "p");
+}
+
+// The unique indexes of the table that hold for only some rows (a WHERE clause) or over expressions,
+// which the catalog lists like any other: neither identifies a row by its columns.
+std::vector<std::string> partialIndexes(odbc::Connection& connection, Dbms dbms, const CatalogName& name) {
+    std::string sql;
+    std::vector<std::string> args;
+    if (dbms == Dbms::SQLite) {
+        sql = "SELECT il.name FROM pragma_index_list(?, ?) il WHERE il.\"unique\" AND (il.partial OR EXISTS "
+              "(SELECT 1 FROM pragma_index_xinfo(il.name, ?) x WHERE x.key AND x.cid < 0))";
+        const std::string schema = name.catalog.value_or(name.schema.value_or("main"));
+        args = {name.table, schema, schema};
+    } else if (dbms == Dbms::PostgreSQL) {
+        sql = "SELECT ci.relname FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ci ON ci.oid = i.indexrelid "
+              "WHERE i.indrelid = pg_catalog.to_regclass(?) AND (i.indpred IS NOT NULL OR i.indexprs IS NOT NULL)";
+        args = {pgRelation(name)};
+    } else {
+        return {};
     }
-    return false;
+    return textQuery(connection, sql, args);
 }
 
 // The FROM table's name with every part in SQL's double quotes, for statements of SQLite's own.
@@ -150,7 +203,8 @@ void checkRowIdAlias(odbc::Connection& connection, const FromTable& from, GridDe
 }
 
 // The name SQLite's rowid answers to in this table: rowid unless a column of the table takes that
-// name, then _rowid_, then oid; empty for a view or a table whose columns take all three.
+// name, then _rowid_, then oid; empty for a view, a WITHOUT ROWID table or a table whose columns take
+// all three.
 QString sqliteRowId(odbc::Connection& connection, const FromTable& from, const CatalogName& name) {
     odbc::Statement tables(connection);
     bool table = false;
@@ -175,8 +229,14 @@ QString sqliteRowId(odbc::Connection& connection, const FromTable& from, const C
         if (all.describeColumn(i, description).ok()) columns.push_back(QString::fromStdString(description.name).toLower());
     }
     all.closeCursor();
-    for (const char* candidate : {"rowid", "_rowid_", "oid"})
-        if (std::find(columns.begin(), columns.end(), QLatin1String(candidate)) == columns.end()) return QLatin1String(candidate);
+    for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+        if (std::find(columns.begin(), columns.end(), QLatin1String(candidate)) != columns.end()) continue;
+        // A WITHOUT ROWID table answers to none of them.
+        odbc::Statement probe(connection);
+        const bool has = probe.prepare((QStringLiteral("SELECT %1 FROM ").arg(QLatin1String(candidate)) + qualified).toStdString()).ok();
+        probe.closeCursor();
+        return has ? QLatin1String(candidate) : QString();
+    }
     return {};
 }
 
@@ -217,7 +277,7 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
         return refuse(QStringLiteral("The transaction object is not connected: connect it before building a grid."));
     }
     const DriverTraits traits = this->traits();
-    const bool sqlite = traits.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
+    const bool sqlite = traits.dbms == Dbms::SQLite;
     ConnectionLoan loan(*this, ConnectionLoan::Use::Describe);
     if (!loan) {
         fail(QStringLiteral("HY010"), loan.whyNot());
@@ -269,6 +329,12 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
         d.updateSchema = QString::fromStdString(name.schema.value_or(std::string()));
         d.updateTable = QString::fromStdString(name.table);
         odbc::Statement catalog(*connection_);
+        // The SQLite driver describes a result column NOT NULL only for the key: the table's catalog
+        // says it for the others, before a unique index over them is weighed.
+        if (catalog.columns(name.catalog, name.schema, name.table, std::string("%")).ok()) markNotNull(catalog, d, name.table);
+        const QString rowId = sqlite ? sqliteRowId(*connection_, *from, name) : QString();
+        d.tableRowId = rowId;
+        if (traits.dbms == Dbms::PostgreSQL && pgHasRowVersions(*connection_, name)) d.rowVersion = QStringLiteral("xmin");
         bool keyed = catalog.primaryKeys(name.catalog, name.schema, name.table).ok() &&
                      markKey(d, namesFrom(catalog, 4));
         if (keyed) {
@@ -279,20 +345,16 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
             if (sqlite) checkRowIdAlias(*connection_, *from, d, typeNames);
         } else {
             // Only a unique index tells rows apart: SQLSpecialColumns may answer with a non-unique one.
-            keyed = catalog.statistics(name.catalog, name.schema, name.table, SQL_INDEX_UNIQUE, SQL_QUICK).ok() &&
-                    markUniqueIndex(d, uniqueIndexes(catalog));
-            if (!keyed && traits.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
-                const QString rowId = sqliteRowId(*connection_, *from, name);
-                if (!rowId.isEmpty() && !selectWithColumn(select, rowId).isEmpty()) {
-                    d.rowIdColumn = rowId;
-                    keyed = true;
-                }
+            if (catalog.statistics(name.catalog, name.schema, name.table, SQL_INDEX_UNIQUE, SQL_QUICK).ok()) {
+                auto indexes = uniqueIndexes(catalog);
+                keyed = !indexes.empty() && markUniqueIndex(d, indexes, partialIndexes(*connection_, traits.dbms, name));
+            }
+            if (!keyed && !rowId.isEmpty() && !selectWithColumn(select, rowId).isEmpty()) {
+                d.rowIdColumn = rowId;
+                keyed = true;
             }
             d.keySource = keyed ? KeySource::RowId : KeySource::AllColumns;
         }
-        // The SQLite driver describes a result column NOT NULL only for the key: the table's catalog
-        // says it for the others.
-        if (catalog.columns(name.catalog, name.schema, name.table, std::string("%")).ok()) markNotNull(catalog, d, name.table);
         if (!keyed && std::none_of(d.columns.begin(), d.columns.end(), identifiesRow)) {
             // Nothing could tell one row from another: read-only.
             d.updateTable.clear();

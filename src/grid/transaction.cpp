@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,6 +26,21 @@ constexpr std::chrono::seconds kAbandonAfter{2};
 // A typed user id or password in the string cannot add or change an attribute (see Connection::login).
 odbc::Result logIn(odbc::Environment& env, odbc::Connection& connection, const QString& connectString) {
     return connection.login(env, connectString.toStdString(), kLoginTimeoutSeconds);
+}
+
+Dbms dbmsOfName(const QString& name) {
+    if (name.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) return Dbms::SQLite;
+    if (name.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) return Dbms::PostgreSQL;
+    if (name.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) || name.contains(QLatin1String("MySQL"), Qt::CaseInsensitive))
+        return Dbms::MariaDB;
+    return Dbms::Other;
+}
+
+// "10.11.6-MariaDB-0+deb12u1" against 10.5; MySQL's versions (8.x) are of another line and never pass.
+bool atLeastVersion(const std::string& version, int major, int minor) {
+    int m = 0, n = 0;
+    if (std::sscanf(version.c_str(), "%d.%d", &m, &n) != 2) return false;
+    return m > major || (m == major && n >= minor);
 }
 }  // namespace
 
@@ -401,11 +417,14 @@ const DriverTraits& Transaction::traits() {
             std::string name;
             if (connection_->getInfo(SQL_DBMS_NAME, name).ok())
                 t.dbmsName = QString::fromStdString(name);
-            t.readsWholeResultInTransaction = t.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
+            t.dbms = dbmsOfName(t.dbmsName);
+            std::string version;
+            connection_->getInfo(SQL_DBMS_VER, version);
+            t.insertReturning = t.dbms == Dbms::PostgreSQL || (t.dbms == Dbms::MariaDB && atLeastVersion(version, 10, 5));
+            t.readsWholeResultInTransaction = t.dbms == Dbms::SQLite;
             // MariaDB Connector/ODBC 3.1 claims SQL_GD_BLOCK, but after SQLSetPos to a later row of the
             // array SQLGetData still reads the first row's value.
-            if (t.dbmsName.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
-                t.dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)) {
+            if (t.dbms == Dbms::MariaDB) {
                 t.getDataInBlocks = false;
                 // It keeps the whole result on the client, so a static cursor costs nothing more.
                 t.refetchesRowOfStaticCursor = t.getDataOnBound;

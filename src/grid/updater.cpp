@@ -13,6 +13,7 @@
 #include <thread>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "grid/retriever.h"
 #include "odbc/core/connection.h"
@@ -123,15 +124,15 @@ private:
     std::thread thread_;
 };
 
-// One condition of a WHERE clause: a column (the row count's index stands for the rowid) and whether
-// its value is NULL.
+// One condition of a WHERE clause: a column (past the table's columns: the rowid) and whether its
+// value is NULL.
 struct Condition {
     std::size_t column;
     bool null;
 };
 
-// What one statement does: the columns it sets, the conditions that find its row, and for a SELECT
-// the columns it reads back.
+// What one statement does: the columns it sets, the conditions that find its row, and the columns it
+// reads: a SELECT's, or those an INSERT or DELETE hands back (RETURNING).
 struct Plan {
     char op = 0;  // 'D'elete, 'U'pdate, 'I'nsert, 'S'elect
     bool lock = false;
@@ -148,10 +149,31 @@ struct Plan {
     }
 };
 
+// A prepared statement kept by its SQL, for the statements of the read-back, whose shape is a count.
+struct Keyed {
+    std::unordered_map<std::string, std::unique_ptr<Prepared>> statements;
+};
+
+std::string identityKey(const std::vector<Value>& parts) {
+    std::string key;
+    for (const Value& v : parts) {
+        if (!v) {
+            key += '\xff';
+            continue;
+        }
+        key += std::to_string(v->size());
+        key += ':';
+        key += *v;
+    }
+    return key;
+}
+
 class Writer {
 public:
-    Writer(odbc::Connection& connection, const odbc::IdentifierRules& rules, const GridDefinition& d, unsigned timeout)
-        : connection_(connection), d_(d), n_(d.columns.size()), timeout_(timeout), deadline_(timeout) {
+    Writer(odbc::Connection& connection, const odbc::IdentifierRules& rules, const DriverTraits& traits,
+           const GridDefinition& d, unsigned timeout)
+        : connection_(connection), d_(d), n_(d.columns.size()), timeout_(timeout), deadline_(timeout),
+          dbms_(traits.dbms), insertReturning_(traits.insertReturning) {
         table_ = rules.qualified(d.updateCatalog.toStdString(), d.updateSchema.toStdString(), d.updateTable.toStdString());
         for (std::size_t c = 0; c < n_; ++c) {
             names_.push_back(rules.quoted(d.columns[c].name.toStdString()));
@@ -160,24 +182,26 @@ public:
         for (std::size_t c = 0; c < n_; ++c)
             if (identifiesRow(d.columns[c])) comparable_.push_back(c);
         // The definition admits only SQLite's own names here, never text to quote.
-        names_.push_back(d.rowIdColumn.toStdString());
+        rowIdName_ = !d.rowIdColumn.isEmpty() ? d.rowIdColumn.toStdString() : d.tableRowId.toStdString();
+        names_.push_back(rowIdName_);
+        names_.push_back("xmin");
         rowIdColumn_.sqlType = SQL_BIGINT;
+        versionColumn_.sqlType = SQL_VARCHAR;
         inPlan_.resize(n_);
-        std::string name;
-        connection.getInfo(SQL_DBMS_NAME, name);
-        const QString dbms = QString::fromStdString(name);
-        sqlite_ = dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
-        mariadb_ = dbms.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) || dbms.contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
         // SQLite locks the whole database for the transaction's first write anyway.
-        forUpdate_ = mariadb_ || dbms.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+        forUpdate_ = dbms_ == Dbms::MariaDB || dbms_ == Dbms::PostgreSQL;
+        versions_ = !d.rowVersion.isEmpty();
     }
+
+    std::size_t rowIdIndex() const { return n_; }
+    std::size_t versionIndex() const { return n_ + 1; }
 
     // SQLite only, asked right after the save's first write (which changed one row and holds the
     // database's write lock until the commit): true when no other connection has committed and this
     // one has written nothing else since the retrieval, so the comparisons the later WHERE clauses
     // would make cannot fail. A trigger's changes make it false, which costs only the shortcut.
     bool unchangedSince(const WriteMark& mark) {
-        if (!sqlite_ || !mark.known() || mark.session != connection_.session()) return false;
+        if (dbms_ != Dbms::SQLite || !mark.known() || mark.session != connection_.session()) return false;
         // An attached database has counters of its own.
         if (!d_.updateCatalog.isEmpty() || !d_.updateSchema.isEmpty()) return false;
         SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
@@ -189,6 +213,29 @@ public:
 
     bool canFindRows() const { return !d_.rowIdColumn.isEmpty() || !key_.empty() || !comparable_.empty(); }
 
+    // A value the server would not store as it is; false, with out filled, before anything is sent.
+    bool storable(const RowBuffer& rows, UpdateOutcome& out) const {
+        if (dbms_ != Dbms::PostgreSQL) return true;
+        std::string_view bytes;
+        for (std::size_t index = 0; index < rows.rowCount(); ++index) {
+            const RowBuffer::RowId id = rows.idAt(index);
+            const RowStatus status = rows.status(id);
+            if (status != RowStatus::DataModified && status != RowStatus::NewModified) continue;
+            for (std::size_t c = 0; c < n_; ++c) {
+                if (d_.columns[c].kind() != ValueKind::Text || !rows.modified(id, c) || !rows.value(id, c, bytes)) continue;
+                if (bytes.find('\0') == std::string_view::npos) continue;
+                out.ok = false;
+                out.error = EngineError::plain(
+                    QStringLiteral("Row %1 holds a NUL character (code 0) in %2, which PostgreSQL cannot store in text: "
+                                   "nothing was saved. Take it out of the value and save again.")
+                        .arg(index + 1)
+                        .arg(d_.columns[c].name));
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Writes one row; false, with out filled, when it failed or did not touch exactly one row.
     bool write(Kind kind, const RowBuffer& rows, RowBuffer::RowId id, std::size_t index, UpdateOutcome& out) {
         if (kind == Kind::Insert) {
@@ -197,7 +244,13 @@ public:
                 if (rows.modified(id, c)) plan_.set.push_back(c);
             args_.clear();
             addSetArgs(rows, id);
-            return run(kind, rows, id, index, out);
+            // The row as stored comes back with it: generated keys, defaults, the type's own form.
+            if (insertReturning_) {
+                for (std::size_t c = 0; c < n_; ++c) plan_.read.push_back(c);
+                if (versions_) plan_.read.push_back(versionIndex());
+            }
+            if (!run(kind, index, out)) return false;
+            return recordInsert(rows, id, index, out);
         }
         plan_.clear(kind == Kind::Delete ? 'D' : 'U');
         args_.clear();
@@ -206,65 +259,138 @@ public:
                 if (rows.modified(id, c)) plan_.set.push_back(c);
             addSetArgs(rows, id);
         }
-        findRow(rows, id, Values::Original);
-        // The values it changes must still be the retrieved ones, so a change someone else made to
-        // them since is not overwritten. A type "=" cannot compare exactly is read again instead.
+        const bool byRowId = findRow(rows, id, Values::Original);
+        // The row must still hold what this session last saw: the values an update changes (so a
+        // change someone else made to them since is not overwritten), or every value for a delete and
+        // for a row a rowid only locates. A type "=" cannot compare exactly is read again instead.
         std::vector<std::size_t>& reread = reread_;
         reread.clear();
-        if (kind == Kind::Update && !unchangedSinceRetrieval_) {
-            for (std::size_t c : plan_.set) {
-                if (!exact(c))
-                    reread.push_back(c);
-                else if (!inPlan_[c])
+        if (!unchangedSinceRetrieval_) {
+            auto check = [&](std::size_t c) {
+                if (inPlan_[c]) return;
+                if (exact(c))
                     addCondition(c, rows, id, Values::Original);
+                else
+                    reread.push_back(c);
+            };
+            if (kind == Kind::Delete || byRowId) {
+                for (std::size_t c = 0; c < n_; ++c) check(c);
+            } else {
+                for (std::size_t c : plan_.set) check(c);
             }
         }
         if (!reread.empty()) {
-            // The same conditions, so a row the UPDATE would find is the row read.
-            Plan update = plan_;
-            std::vector<Arg> updateArgs = args_;
+            // The same conditions, so a row the statement would find is the row read.
+            Plan write = plan_;
+            std::vector<Arg> writeArgs = args_;
             plan_.op = 'S';
             plan_.set.clear();
             plan_.read = reread;
             plan_.lock = forUpdate_;
-            args_.erase(args_.begin(), args_.begin() + static_cast<std::ptrdiff_t>(update.set.size()));
+            args_.erase(args_.begin(), args_.begin() + static_cast<std::ptrdiff_t>(write.set.size()));
             bool same = false;
             if (!select(rows, id, Values::Original, same, kind, index, out)) return false;
             if (!same) return conflict(kind, index, 0, out);
-            plan_ = std::move(update);
-            args_ = std::move(updateArgs);
+            plan_ = std::move(write);
+            args_ = std::move(writeArgs);
         }
-        return run(kind, rows, id, index, out);
+        if (kind == Kind::Delete && versions_) plan_.read.push_back(versionIndex());
+        if (!run(kind, index, out)) return false;
+        SavedRow& saved = out.saved[id];
+        saved = SavedRow();
+        saved.kind = kind == Kind::Delete ? SavedRow::Kind::Deleted : SavedRow::Kind::Updated;
+        if (byRowId) {
+            std::string_view bytes;
+            rows.rowIdOf(id, bytes);
+            saved.by = SavedRow::By::RowId;
+            saved.identity = {std::string(bytes)};
+            saved.rowId = std::string(bytes);
+        } else if (!key_.empty()) {
+            saved.by = SavedRow::By::Key;
+            bool keyChanged = false;
+            for (std::size_t c : key_) {
+                saved.identity.push_back(kind == Kind::Delete ? rows.original(id, c) : rows.current(id, c));
+                keyChanged = keyChanged || (kind == Kind::Update && rows.modified(id, c));
+            }
+            // A key typed anew is in the user's form, which the server may write in its own.
+            if (keyChanged) typedIdentity_.insert(id);
+        }
+        if (kind == Kind::Delete && versions_ && !returned_.empty()) saved.version = returned_.back();
+        return true;
     }
 
-    // Whether the database already holds this change (the last save's commit went through).
-    bool holds(Kind kind, const RowBuffer& rows, RowBuffer::RowId id, std::size_t index, UpdateOutcome& out, bool& held) {
-        held = false;
-        plan_.clear('S');
-        args_.clear();
-        std::fill(inPlan_.begin(), inPlan_.end(), false);
-        if (kind == Kind::Delete) {
-            findRow(rows, id, Values::Original);
+    // Reads back every row written, inside the transaction: what the database made of each.
+    bool readBack(const RowBuffer& rows, UpdateOutcome& out) {
+        std::vector<RowBuffer::RowId> byRowId, byKey, single;
+        for (auto& [id, saved] : out.saved) {
+            if (saved.kind == SavedRow::Kind::Deleted) continue;
+            if (saved.by == SavedRow::By::RowId)
+                byRowId.push_back(id);
+            else if (saved.by == SavedRow::By::Key)
+                (typedIdentity_.count(id) ? single : byKey).push_back(id);
+            else if (saved.kind == SavedRow::Kind::Updated)
+                single.push_back(id);
+            // An insert into a table with neither key nor rowid keeps what it handed back, if anything:
+            // its typed values alone might find an older twin.
+        }
+        if (!readBatches(byRowId, true, out, single)) return false;
+        if (!readBatches(byKey, false, out, single)) return false;
+        for (RowBuffer::RowId id : single)
+            if (!readOne(rows, id, out.saved[id], out)) return false;
+        return true;
+    }
+
+    // Whether the database holds each change the last save sent before its COMMIT lost its answer.
+    bool held(const RowBuffer& rows, const SaveRecord& sent, HeldOutcome& out) {
+        std::unordered_set<RowBuffer::RowId> deleted(rows.deleted().begin(), rows.deleted().end());
+        for (const auto& [id, saved] : sent) {
+            if (saved.kind == SavedRow::Kind::Deleted ? !deleted.count(id) : rows.indexOf(id) >= rows.rowCount()) continue;
+            ++out.kept;
+            if (saved.by == SavedRow::By::Nothing) {
+                out.unknowable.push_back(id);
+                continue;
+            }
+            std::vector<Value> now;
             bool found = false;
-            if (!select(rows, id, Values::Original, found, kind, index, out)) return false;
-            held = !found;
-            return true;
+            if (!selectByIdentity(saved, now, found, out)) return false;
+            const bool sameVersion = versions_ && saved.version && found && now[versionIndex()] == saved.version;
+            if (saved.kind == SavedRow::Kind::Deleted) {
+                if (!found) {
+                    out.held.push_back({id, true, {}, {}});
+                } else if (versions_ && saved.version && !sameVersion) {
+                    out.ok = false;
+                    out.error = EngineError::plain(
+                        QStringLiteral("A row the last save deleted was deleted and inserted again by someone else "
+                                       "since: nothing was deleted. Retrieve the rows again to see them as they are now."));
+                    return false;
+                }
+                continue;
+            }
+            if (!found) continue;
+            bool isHeld = false;
+            if (versions_ && saved.version) {
+                isHeld = sameVersion;
+            } else if (!saved.values.empty()) {
+                isHeld = std::equal(saved.values.begin(), saved.values.end(), now.begin());
+            } else {
+                // Sent but not read back (each statement committed by itself): the values typed decide
+                // whether the row, found by its key, holds them.
+                isHeld = true;
+                for (std::size_t c = 0; c < n_ && isHeld; ++c) {
+                    if (!rows.modified(id, c)) continue;
+                    const Value typed = rows.current(id, c);
+                    isHeld = typed.has_value() == now[c].has_value() &&
+                             (!typed || compareValues(d_.columns[c].kind(), *typed, *now[c]) == 0);
+                }
+            }
+            if (isHeld) {
+                now.resize(n_ + 2);
+                HeldOutcome::Held h{id, false, std::vector<Value>(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(n_)), {}};
+                if (!d_.rowIdColumn.isEmpty()) h.rowId = now[rowIdIndex()];
+                out.held.push_back(std::move(h));
+            }
         }
-        if (kind == Kind::Update) {
-            findRow(rows, id, Values::Current);
-        } else {
-            const bool keyTyped = !key_.empty() && std::all_of(key_.begin(), key_.end(), [&](std::size_t c) { return rows.modified(id, c); });
-            if (keyTyped)
-                for (std::size_t c : key_) addCondition(c, rows, id, Values::Current);
-        }
-        for (std::size_t c = 0; c < n_; ++c) {
-            if (!rows.modified(id, c)) continue;
-            // "=" narrows the search where it can, the values read back decide.
-            if (identifiesRow(d_.columns[c]) && !inPlan_[c]) addCondition(c, rows, id, Values::Current);
-            if (!exact(c)) plan_.read.push_back(c);
-        }
-        if (plan_.where.empty()) return true;
-        return select(rows, id, Values::Current, held, kind, index, out);
+        return true;
     }
 
 private:
@@ -273,10 +399,12 @@ private:
     // Whether "=" in the WHERE clause tells a change of the column exactly. MariaDB compares text by
     // its collation, which by default ignores case and trailing blanks: such a column is read back.
     bool exact(std::size_t c) const {
-        return identifiesRow(d_.columns[c]) && !(mariadb_ && d_.columns[c].kind() == ValueKind::Text);
+        return identifiesRow(d_.columns[c]) && !(dbms_ == Dbms::MariaDB && d_.columns[c].kind() == ValueKind::Text);
     }
 
-    const ColumnDef& column(std::size_t c) const { return c < n_ ? d_.columns[c] : rowIdColumn_; }
+    const ColumnDef& column(std::size_t c) const {
+        return c < n_ ? d_.columns[c] : c == rowIdIndex() ? rowIdColumn_ : versionColumn_;
+    }
 
     void addSetArgs(const RowBuffer& rows, RowBuffer::RowId id) {
         std::string_view bytes;
@@ -295,25 +423,27 @@ private:
     }
 
     // The conditions that find the row: its rowid, else its key, else every column that compares.
-    void findRow(const RowBuffer& rows, RowBuffer::RowId id, Values values) {
+    // True when the rowid locates it.
+    bool findRow(const RowBuffer& rows, RowBuffer::RowId id, Values values) {
         std::fill(inPlan_.begin(), inPlan_.end(), false);
         std::string_view bytes;
-        if (!d_.rowIdColumn.isEmpty() && !rows.isInserted(id) && rows.store().cell(id, n_, bytes)) {
-            plan_.where.push_back({n_, false});
-            args_.push_back({n_, true, bytes});
-            return;
+        if (!d_.rowIdColumn.isEmpty() && rows.rowIdOf(id, bytes)) {
+            plan_.where.push_back({rowIdIndex(), false});
+            args_.push_back({rowIdIndex(), true, bytes});
+            return true;
         }
         for (std::size_t c : key_.empty() ? comparable_ : key_) addCondition(c, rows, id, values);
+        return false;
     }
 
     // Runs the plan's SELECT; found tells whether a row came back whose read columns hold the
-    // expected values (as retrieved, or as the buffer holds them now).
+    // expected values (as retrieved or last saved).
     bool select(const RowBuffer& rows, RowBuffer::RowId id, Values values, bool& found, Kind kind, std::size_t index,
                 UpdateOutcome& out) {
         found = false;
         Prepared* p = prepared(kind, out, index);
         if (!p) return false;
-        if (!bindAll(*p, kind, index, out)) return false;
+        if (!bindAll(*p, args_, kind, index, out)) return false;
         deadline_.enter(p->statement);
         odbc::Result r = p->statement.execute();
         if (r.ok()) r = p->statement.fetch();
@@ -333,39 +463,325 @@ private:
                 return failed(out, r, kind, index);
             }
             const bool present = values == Values::Original ? rows.original(id, c, then) : rows.value(id, c, then);
-            if (present != now.has_value())
-                found = false;
-            else if (present)
-                // The retrieved bytes must come back as they were; a value typed since is compared as
-                // the number or date it is, since the server writes it in its own form.
-                found = values == Values::Original ? *now == then : compareValues(d_.columns[c].kind(), *now, then) == 0;
+            found = present == now.has_value() && (!present || *now == then);
         }
         p->statement.closeCursor();
         return true;
     }
 
-    bool bindAll(Prepared& p, Kind kind, std::size_t index, UpdateOutcome& out) {
-        for (std::size_t i = 0; i < args_.size(); ++i) {
-            odbc::Result r = bind(p.statement, static_cast<SQLUSMALLINT>(i + 1), column(args_[i].column), args_[i], p.params[i]);
+    template <typename Out>
+    bool bindAll(Prepared& p, const std::vector<Arg>& args, Kind kind, std::size_t index, Out& out) {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            odbc::Result r = bind(p.statement, static_cast<SQLUSMALLINT>(i + 1), column(args[i].column), args[i], p.params[i]);
             if (!r.ok()) return failed(out, r, kind, index);
         }
         return true;
     }
 
-    bool run(Kind kind, const RowBuffer&, RowBuffer::RowId, std::size_t index, UpdateOutcome& out) {
+    bool run(Kind kind, std::size_t index, UpdateOutcome& out) {
         Prepared* p = prepared(kind, out, index);
         if (!p) return false;
-        if (!bindAll(*p, kind, index, out)) return false;
+        if (!bindAll(*p, args_, kind, index, out)) return false;
         ++out.statements;
         deadline_.enter(p->statement);
         odbc::Result r = p->statement.execute();
         deadline_.leave();
         if (!r.ok() && !r.noData()) return failed(out, r, kind, index);
         SQLLEN touched = -1;
-        p->statement.rowCount(touched);
+        if (r.noData())
+            touched = 0;
+        else
+            p->statement.rowCount(touched);
+        returned_.clear();
+        if (!plan_.read.empty() && !r.noData()) {
+            r = readRow(p->statement, plan_.read, returned_);
+            if (!r.ok() && !r.noData()) {
+                p->statement.closeCursor();
+                return failed(out, r, kind, index);
+            }
+            if (r.noData()) returned_.clear();
+        }
         p->statement.closeCursor();
+        // MariaDB counts the rows an UPDATE changed, not those it matched, unless the connection asks
+        // for found rows: an update to the values the row holds changes none. Still there, the row
+        // was found.
+        if (touched == 0 && kind == Kind::Update && dbms_ == Dbms::MariaDB) {
+            Plan write = plan_;
+            std::vector<Arg> writeArgs = args_;
+            plan_.op = 'S';
+            plan_.read.clear();
+            plan_.set.clear();
+            args_.erase(args_.begin(), args_.begin() + static_cast<std::ptrdiff_t>(write.set.size()));
+            bool found = false;
+            const bool asked = selectAny(kind, index, found, out);
+            plan_ = std::move(write);
+            args_ = std::move(writeArgs);
+            if (!asked) return false;
+            if (found) touched = 1;
+        }
         if (touched != 1) return conflict(kind, index, touched, out);
         return true;
+    }
+
+    // Runs the plan's SELECT (which reads nothing): found when a row answers.
+    bool selectAny(Kind kind, std::size_t index, bool& found, UpdateOutcome& out) {
+        Prepared* p = prepared(kind, out, index);
+        if (!p) return false;
+        if (!bindAll(*p, args_, kind, index, out)) return false;
+        deadline_.enter(p->statement);
+        odbc::Result r = p->statement.execute();
+        if (r.ok()) r = p->statement.fetch();
+        deadline_.leave();
+        p->statement.closeCursor();
+        found = r.ok();
+        return r.ok() || r.noData() || failed(out, r, kind, index);
+    }
+
+    // Fetches one row and reads the given columns of it.
+    odbc::Result readRow(odbc::Statement& statement, const std::vector<std::size_t>& columns, std::vector<Value>& into) {
+        odbc::Result r = statement.fetch();
+        if (!r.ok()) return r;
+        into.assign(columns.size(), std::nullopt);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            r = readValue(statement, static_cast<SQLUSMALLINT>(i + 1), column(columns[i]), into[i]);
+            if (!r.ok()) return r;
+        }
+        return r;
+    }
+
+    // An inserted row's identity: the key or rowid the database gave it, or, without those, the key
+    // the user typed.
+    bool recordInsert(const RowBuffer& rows, RowBuffer::RowId id, std::size_t index, UpdateOutcome& out) {
+        SavedRow& saved = out.saved[id];
+        saved = SavedRow();
+        saved.kind = SavedRow::Kind::Inserted;
+        if (returned_.size() >= n_) {
+            saved.values.assign(returned_.begin(), returned_.begin() + static_cast<std::ptrdiff_t>(n_));
+            if (versions_ && returned_.size() > n_) saved.version = returned_[n_];
+        }
+        if (!d_.tableRowId.isEmpty()) {
+            // SQLite: the rowid this connection's insert took.
+            if (!lastRowId_.valid()) {
+                lastRowId_ = odbc::Statement(connection_);
+                odbc::Result r = lastRowId_.allocation();
+                if (r.ok()) r = lastRowId_.prepare("SELECT last_insert_rowid()");
+                if (!r.ok()) {
+                    lastRowId_ = odbc::Statement();
+                    return failed(out, r, Kind::Insert, index);
+                }
+            }
+            std::vector<Value> got;
+            odbc::Result r = lastRowId_.execute();
+            if (r.ok()) r = readRow(lastRowId_, {rowIdIndex()}, got);
+            lastRowId_.closeCursor();
+            if (!r.ok() || got.empty() || !got[0]) return failed(out, r, Kind::Insert, index);
+            saved.by = SavedRow::By::RowId;
+            saved.identity = {got[0]};
+            saved.rowId = got[0];
+            return true;
+        }
+        if (key_.empty()) return true;
+        if (!saved.values.empty()) {
+            saved.by = SavedRow::By::Key;
+            for (std::size_t c : key_) saved.identity.push_back(saved.values[c]);
+            return true;
+        }
+        if (std::all_of(key_.begin(), key_.end(), [&](std::size_t c) { return rows.modified(id, c); })) {
+            saved.by = SavedRow::By::Key;
+            for (std::size_t c : key_) saved.identity.push_back(rows.current(id, c));
+            typedIdentity_.insert(id);
+        }
+        return true;
+    }
+
+    // The columns every read-back reads: the table's, then the rowid where the rows are found by it,
+    // then PostgreSQL's row version.
+    std::vector<std::size_t> readBackColumns() const {
+        std::vector<std::size_t> columns;
+        for (std::size_t c = 0; c < n_; ++c) columns.push_back(c);
+        if (!rowIdName_.empty()) columns.push_back(rowIdIndex());
+        if (versions_) columns.push_back(versionIndex());
+        return columns;
+    }
+
+    std::string selectList(const std::vector<std::size_t>& columns) const {
+        std::string sql = "SELECT ";
+        for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + names_[columns[i]];
+        return sql + " FROM " + table_ + " WHERE ";
+    }
+
+    std::string equals(std::size_t c) const {
+        // A column declared COLLATE NOCASE would find the row with its case changed.
+        const bool binary = dbms_ == Dbms::SQLite && c < n_ && d_.columns[c].kind() == ValueKind::Text;
+        return names_[c] + (binary ? " = ? COLLATE BINARY" : " = ?");
+    }
+
+    // The rows found by their rowid or by a key the server gave, many to a statement; a row the
+    // answer does not match (a key read in another form than it was kept) is read alone after.
+    bool readBatches(const std::vector<RowBuffer::RowId>& ids, bool byRowId, UpdateOutcome& out,
+                     std::vector<RowBuffer::RowId>& single) {
+        if (ids.empty()) return true;
+        const std::vector<std::size_t> columns = readBackColumns();
+        const std::vector<std::size_t> by = byRowId ? std::vector<std::size_t>{rowIdIndex()} : key_;
+        const std::size_t batch = std::max<std::size_t>(1, std::min<std::size_t>(100, 1000 / by.size()));
+        std::unordered_map<std::string, RowBuffer::RowId> wanted;
+        std::vector<Arg> args;
+        std::vector<Value> row;
+        for (std::size_t from = 0; from < ids.size(); from += batch) {
+            const std::size_t count = std::min(batch, ids.size() - from);
+            std::string sql = selectList(columns);
+            if (by.size() == 1) {
+                const bool binary = dbms_ == Dbms::SQLite && by[0] < n_ && d_.columns[by[0]].kind() == ValueKind::Text;
+                sql += names_[by[0]] + (binary ? " COLLATE BINARY IN (" : " IN (");
+                for (std::size_t i = 0; i < count; ++i) sql += i ? ", ?" : "?";
+                sql += ")";
+            } else {
+                for (std::size_t i = 0; i < count; ++i) {
+                    sql += i ? " OR (" : "(";
+                    for (std::size_t k = 0; k < by.size(); ++k) sql += (k ? " AND " : "") + equals(by[k]);
+                    sql += ")";
+                }
+            }
+            wanted.clear();
+            args.clear();
+            for (std::size_t i = from; i < from + count; ++i) {
+                const SavedRow& saved = out.saved[ids[i]];
+                wanted.emplace(identityKey(saved.identity), ids[i]);
+                for (std::size_t k = 0; k < by.size(); ++k)
+                    args.push_back({by[k], saved.identity[k].has_value(), saved.identity[k] ? std::string_view(*saved.identity[k]) : std::string_view()});
+            }
+            Prepared* p = preparedSql(sql, args.size(), out);
+            if (!p || !bindAll(*p, args, Kind::Update, 0, out)) return false;
+            deadline_.enter(p->statement);
+            odbc::Result r = p->statement.execute();
+            deadline_.leave();
+            if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, 0);
+            while (r.ok()) {
+                r = readRow(p->statement, columns, row);
+                if (!r.ok()) break;
+                std::vector<Value> identity;
+                for (std::size_t c : by) identity.push_back(row[static_cast<std::size_t>(std::find(columns.begin(), columns.end(), c) - columns.begin())]);
+                const auto match = wanted.find(identityKey(identity));
+                if (match == wanted.end()) continue;
+                take(out.saved[match->second], row, columns);
+                wanted.erase(match);
+            }
+            p->statement.closeCursor();
+            if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, 0);
+            for (const auto& [key, id] : wanted) single.push_back(id);
+        }
+        return true;
+    }
+
+    // A row read alone: by the key as it was typed, or by the values of a table with neither key nor
+    // rowid. Only a row that alone answers is taken.
+    bool readOne(const RowBuffer& rows, RowBuffer::RowId id, SavedRow& saved, UpdateOutcome& out) {
+        const std::vector<std::size_t> columns = readBackColumns();
+        std::string sql = selectList(columns);
+        std::vector<Arg> args;
+        std::string_view bytes;
+        bool first = true;
+        auto where = [&](std::size_t c, const Value& v) {
+            sql += first ? "" : " AND ";
+            first = false;
+            if (!v) {
+                sql += names_[c] + " IS NULL";
+                return;
+            }
+            sql += equals(c);
+            args.push_back({c, true, *v});
+        };
+        std::vector<Value> typed;
+        if (saved.by == SavedRow::By::RowId) {
+            where(rowIdIndex(), saved.identity[0]);
+        } else if (saved.by == SavedRow::By::Key) {
+            for (std::size_t k = 0; k < key_.size(); ++k) where(key_[k], saved.identity[k]);
+        } else {
+            typed.reserve(comparable_.size());
+            for (std::size_t c : comparable_) typed.push_back(rows.current(id, c));
+            for (std::size_t i = 0; i < comparable_.size(); ++i) where(comparable_[i], typed[i]);
+        }
+        if (first) return true;
+        Prepared* p = preparedSql(sql, args.size(), out);
+        if (!p || !bindAll(*p, args, Kind::Update, 0, out)) return false;
+        deadline_.enter(p->statement);
+        odbc::Result r = p->statement.execute();
+        deadline_.leave();
+        std::vector<Value> row, twin;
+        if (r.ok()) r = readRow(p->statement, columns, row);
+        const bool one = r.ok() && !readRow(p->statement, columns, twin).ok();
+        p->statement.closeCursor();
+        if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, 0);
+        if (one) {
+            take(saved, row, columns);
+            if (saved.by == SavedRow::By::Key) {
+                saved.identity.clear();
+                for (std::size_t c : key_) saved.identity.push_back(row[c]);
+            }
+        }
+        return true;
+    }
+
+    void take(SavedRow& saved, std::vector<Value>& row, const std::vector<std::size_t>& columns) const {
+        saved.values.assign(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n_));
+        for (std::size_t i = n_; i < columns.size(); ++i) {
+            if (columns[i] == rowIdIndex() && !d_.rowIdColumn.isEmpty()) saved.rowId = row[i];
+            if (columns[i] == versionIndex()) saved.version = row[i];
+        }
+    }
+
+    // The row of a save as it is now; now holds the read-back columns at their indexes (the rowid
+    // and the version past the table's).
+    bool selectByIdentity(const SavedRow& saved, std::vector<Value>& now, bool& found, HeldOutcome& out) {
+        const std::vector<std::size_t> columns = readBackColumns();
+        std::string sql = selectList(columns);
+        std::vector<Arg> args;
+        const std::vector<std::size_t> by = saved.by == SavedRow::By::RowId ? std::vector<std::size_t>{rowIdIndex()} : key_;
+        for (std::size_t k = 0; k < by.size() && k < saved.identity.size(); ++k) {
+            sql += (k ? " AND " : "");
+            if (!saved.identity[k]) {
+                sql += names_[by[k]] + " IS NULL";
+                continue;
+            }
+            sql += equals(by[k]);
+            args.push_back({by[k], true, *saved.identity[k]});
+        }
+        Prepared* p = preparedSql(sql, args.size(), out);
+        if (!p || !bindAll(*p, args, Kind::Update, 0, out)) return false;
+        deadline_.enter(p->statement);
+        odbc::Result r = p->statement.execute();
+        deadline_.leave();
+        std::vector<Value> row;
+        if (r.ok()) r = readRow(p->statement, columns, row);
+        p->statement.closeCursor();
+        if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, 0);
+        found = r.ok();
+        now.assign(n_ + 2, std::nullopt);
+        for (std::size_t i = 0; found && i < columns.size(); ++i) now[columns[i]] = row[i];
+        return true;
+    }
+
+    Prepared* preparedSql(const std::string& sql, std::size_t params, UpdateOutcome& out) { return preparedSqlFor(sql, params, out); }
+    Prepared* preparedSql(const std::string& sql, std::size_t params, HeldOutcome& out) { return preparedSqlFor(sql, params, out); }
+
+    template <typename Out>
+    Prepared* preparedSqlFor(const std::string& sql, std::size_t params, Out& out) {
+        auto& slot = bySql_.statements[sql];
+        if (!slot) {
+            auto p = std::make_unique<Prepared>();
+            p->statement = odbc::Statement(connection_);
+            odbc::Result r = p->statement.allocation();
+            if (p->statement.valid() && timeout_ > 0) p->statement.setAttribute(SQL_ATTR_QUERY_TIMEOUT, timeout_);
+            if (p->statement.valid() && r.ok()) r = p->statement.prepare(sql);
+            if (!r.ok()) {
+                bySql_.statements.erase(sql);
+                failed(out, r, Kind::Update, 0);
+                return nullptr;
+            }
+            p->params.resize(params);
+            slot = std::move(p);
+        }
+        return slot.get();
     }
 
     static bool conflict(Kind kind, std::size_t index, SQLLEN touched, UpdateOutcome& out) {
@@ -427,6 +843,13 @@ private:
         return last_;
     }
 
+    std::string returning() const {
+        if (plan_.read.empty()) return {};
+        std::string sql = " RETURNING ";
+        for (std::size_t i = 0; i < plan_.read.size(); ++i) sql += (i ? ", " : "") + names_[plan_.read[i]];
+        return sql;
+    }
+
     std::string sql() const {
         std::string sql;
         if (plan_.op == 'I') {
@@ -439,7 +862,7 @@ private:
                 names += names_[c];
                 marks += "?";
             }
-            return "INSERT INTO " + table_ + " (" + names + ") VALUES (" + marks + ")";
+            return "INSERT INTO " + table_ + " (" + names + ") VALUES (" + marks + ")" + returning();
         }
         if (plan_.op == 'D') {
             sql = "DELETE FROM " + table_;
@@ -462,12 +885,10 @@ private:
         for (const Condition& w : plan_.where) {
             if (!first) sql += " AND ";
             first = false;
-            sql += names_[w.column];
-            // A column declared COLLATE NOCASE would find the row with its case changed.
-            const bool binary = sqlite_ && w.column < n_ && d_.columns[w.column].kind() == ValueKind::Text;
-            sql += w.null ? " IS NULL" : binary ? " = ? COLLATE BINARY" : " = ?";
+            sql += w.null ? names_[w.column] + " IS NULL" : equals(w.column);
         }
         if (plan_.lock) sql += " FOR UPDATE";
+        if (plan_.op == 'D') sql += returning();
         return sql;
     }
 
@@ -475,7 +896,8 @@ private:
         return kind == Kind::Delete ? QStringLiteral("A deleted row") : QStringLiteral("Row %1").arg(index + 1);
     }
 
-    static bool failed(UpdateOutcome& out, const odbc::Result& r, Kind kind, std::size_t index) {
+    template <typename Out>
+    static bool failed(Out& out, const odbc::Result& r, Kind kind, std::size_t index) {
         out.ok = false;
         out.statementFailed = true;
         out.connectionLost = odbc::connectionLost(r);
@@ -500,7 +922,6 @@ private:
     static bool ascii(std::string_view bytes) {
         return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     }
-
     static odbc::Result bind(odbc::Statement& statement, SQLUSMALLINT number, const ColumnDef& column, const Arg& value,
                              Param& p) {
         const ValueKind kind = column.kind();
@@ -570,20 +991,26 @@ private:
         return r;
     }
 
+
     odbc::Connection& connection_;
     const GridDefinition& d_;
     const std::size_t n_;
     unsigned timeout_;
     Deadline deadline_;
+    const Dbms dbms_;
+    const bool insertReturning_;
     std::string table_;
-    std::vector<std::string> names_;  // quoted; the rowid's last
+    std::vector<std::string> names_;  // quoted; then the rowid's and the row version's
+    std::string rowIdName_;
     std::vector<std::size_t> key_;
     std::vector<std::size_t> comparable_;
     ColumnDef rowIdColumn_;
-    bool sqlite_ = false;
-    bool mariadb_ = false;
+    ColumnDef versionColumn_;
     bool unchangedSinceRetrieval_ = false;
     bool forUpdate_ = false;
+    bool versions_ = false;
+    // Rows whose identity is the key as the user typed it, not as the server writes it.
+    std::unordered_set<RowBuffer::RowId> typedIdentity_;
 
     // Per row, kept to reuse their memory.
     Plan plan_;
@@ -591,21 +1018,23 @@ private:
     std::vector<std::size_t> reread_;
     std::vector<Arg> args_;
     std::string shape_;
+    std::vector<Value> returned_;
 
     std::unordered_map<std::string, std::unique_ptr<Prepared>> cache_;
     Prepared* last_ = nullptr;
     std::string lastShape_;
+    Keyed bySql_;
+    odbc::Statement lastRowId_;
 };
 
 }  // namespace
 
 bool identifiesRow(const ColumnDef& column) { return column.comparable && column.kind() != ValueKind::Float; }
 
-UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierRules& rules,
-                           const GridDefinition& definition, const RowBuffer& rows, unsigned timeoutSeconds,
-                           bool outcomeUnknown) {
+UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierRules& rules, const DriverTraits& traits,
+                           const GridDefinition& definition, const RowBuffer& rows, unsigned timeoutSeconds) {
     UpdateOutcome out;
-    Writer w(connection, rules, definition, timeoutSeconds);
+    Writer w(connection, rules, traits, definition, timeoutSeconds);
     if (!w.canFindRows() && (!rows.deleted().empty() || std::any_of(rows.order().begin(), rows.order().end(), [&](auto id) {
                                  return rows.status(id) == RowStatus::DataModified;
                              }))) {
@@ -614,25 +1043,15 @@ UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierR
             QStringLiteral("No column of these rows can tell one row from another, so no row can be changed or deleted."));
         return out;
     }
-    std::size_t kept = 0;
+    if (!w.storable(rows, out)) return out;
     // Nobody else has written since the retrieval: after the first write holds the lock, the rest
     // need not compare (with the SQLite driver, which compiles each statement anew, a WHERE clause
     // twice as long costs half as much again).
-    bool mayTrust = !outcomeUnknown;
-    // Sends one change unless the commit whose outcome is unknown had already written it.
+    bool mayTrust = true;
     auto send = [&](Kind kind, RowBuffer::RowId id, std::size_t index) {
-        ++kept;
         if (mayTrust && out.statements == 1) {
             if (w.unchangedSince(rows.store().mark())) w.trustUnchanged();
             mayTrust = false;
-        }
-        if (outcomeUnknown) {
-            bool held = false;
-            if (!w.holds(kind, rows, id, index, out, held)) return false;
-            if (held) {
-                ++out.alreadyHeld;
-                return true;
-            }
         }
         return w.write(kind, rows, id, index, out);
     };
@@ -647,18 +1066,31 @@ UpdateOutcome writeChanges(odbc::Connection& connection, const odbc::IdentifierR
             if (!send(Kind::Insert, id, index)) return out;
         }
     }
-    if (out.alreadyHeld > 0) {
-        out.found = kept == 1
-                        ? QStringLiteral("The database already held the kept change: the save whose commit lost the "
-                                         "connection had gone through. It was not sent again.")
-                    : out.alreadyHeld == kept
-                        ? QStringLiteral("The database already held all %1 kept changes: the save whose commit lost "
-                                         "the connection had gone through. Nothing was sent again.").arg(kept)
-                        : QStringLiteral("The database already held %1 of the %2 kept changes: the save whose commit "
-                                         "lost the connection had gone through for them. They were not sent again; "
-                                         "the others were.").arg(out.alreadyHeld).arg(kept);
-    }
+    w.readBack(rows, out);
     return out;
+}
+
+HeldOutcome findHeld(odbc::Connection& connection, const odbc::IdentifierRules& rules, const DriverTraits& traits,
+                     const GridDefinition& definition, const RowBuffer& rows, const SaveRecord& sent,
+                     unsigned timeoutSeconds) {
+    HeldOutcome out;
+    Writer w(connection, rules, traits, definition, timeoutSeconds);
+    w.held(rows, sent, out);
+    return out;
+}
+
+QString heldText(std::size_t held, std::size_t kept) {
+    if (held == 0) return {};
+    if (kept == 1)
+        return QStringLiteral("The database already held the kept change: the save whose commit lost the connection "
+                              "had gone through. It was not sent again.");
+    if (held == kept)
+        return QStringLiteral("The database already held all %1 kept changes: the save whose commit lost the "
+                              "connection had gone through. Nothing was sent again.").arg(kept);
+    return QStringLiteral("The database already held %1 of the %2 kept changes: the save whose commit lost the "
+                          "connection had gone through for them. They were not sent again; the others were.")
+        .arg(held)
+        .arg(kept);
 }
 
 }  // namespace grid

@@ -2,6 +2,7 @@
 // finds, and a save after a commit whose outcome is unknown: on every real driver, each case checked
 // against what a second connection reads.
 #include <cstdlib>
+#include <cstring>
 
 #include "grid/retriever.h"
 #include "grid/row_buffer.h"
@@ -144,7 +145,12 @@ TEST_P(Conflict, ASaveNeverOverwritesAnotherSessionsChangeAndMergesAChangeToAnot
                 ASSERT_EQ(grid->Update(), 1) << grid->errorText().toStdString();
                 ASSERT_EQ(sqlca.Commit(), 0) << sqlca.SQLErrText.toStdString();
                 EXPECT_EQ(count(t, mineHeld + QStringLiteral(" AND o = 'theirs'")), QStringLiteral("1"));
-                EXPECT_EQ(grid->GetItem(rowOf(QStringLiteral("2")), 2), kept);
+                // The grid holds what the database made of the value (NUMERIC(12,4) writes 99.2500).
+                const std::optional<QString> saved = grid->GetItem(rowOf(QStringLiteral("2")), 2);
+                EXPECT_EQ(grid::compareValues(grid->definition()->columns[1].kind(), saved.value_or(QString()).toStdString(),
+                                        kept.value_or(QString()).toStdString()), 0);
+                ASSERT_EQ(grid->Retrieve(), 3);
+                EXPECT_EQ(grid->GetItem(rowOf(QStringLiteral("2")), 2), saved) << "a retrieval after the save changes no cell";
                 continue;
             }
             EXPECT_EQ(grid->Update(), -1);
@@ -412,120 +418,182 @@ INSTANTIATE_TEST_SUITE_P(Drivers, Keys, ::testing::Values(gridtest::sqlite(), po
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------------
-// A save after a COMMIT whose outcome is unknown: what the database already holds is not sent again.
-
-struct Kept {
-    grid::RowBuffer rows;
-    grid::GridDefinition definition;
-};
+// A save after a COMMIT whose answer was lost: the database is asked what it holds, row by row by
+// what the lost save read back before its COMMIT, and only the rest is sent.
 
 class OutcomeUnknown : public SaveTest {
 protected:
-    // The rows of select, retrieved as a grid retrieves them, into a buffer of its own.
-    void retrieve(const QString& select, Kept& kept) {
-        QString error;
-        const QString syntax = sqlca.SyntaxFromSQL(select, kGrid, error);
-        ASSERT_FALSE(syntax.isEmpty()) << error.toStdString();
-        auto d = grid::parseDefinition(syntax, error);
-        ASSERT_TRUE(d.has_value()) << error.toStdString();
-        kept.definition = *d;
-        kept.rows.reset(d->columns.size());
-        grid::Retriever retriever(*sqlca.connection(), kept.definition, sqlca.traits());
-        retriever.start([] {});
-        retriever.join();
-        ASSERT_TRUE(retriever.error().ok()) << retriever.error().describe();
-        grid::PackedBlock block;
-        while (retriever.takeBlock(block)) kept.rows.store().append(std::move(block));
-        kept.rows.showRetrieved(kept.rows.store().rowCount());
-        // Nothing written yet: SQLite's read lock must not hold off the other session.
-        ASSERT_EQ(sqlca.Rollback(), 0);
+    // Saves what the grid keeps and ends the transaction as the COMMIT whose answer was lost did:
+    // made or not.
+    void saveAndLoseTheAnswer(bool made) {
+        ASSERT_EQ(grid->Update(false), 1) << grid->errorText().toStdString();
+        ASSERT_EQ(made ? sqlca.Commit() : sqlca.Rollback(), 0) << sqlca.SQLErrText.toStdString();
+        grid->setOutcomeUnknown();
     }
-    std::size_t indexOf(const grid::RowBuffer& rows, const std::string& key) {
-        for (std::size_t i = 0; i < rows.rowCount(); ++i)
-            if (rows.current(rows.idAt(i), 0) == key) return i;
-        ADD_FAILURE() << "no row " << key;
-        return 0;
+    // The next save as the sheet makes it: committed and reset when it worked, rolled back if not.
+    int saveAgain() {
+        const int saved = grid->Update(false);
+        if (saved == 1) {
+            EXPECT_EQ(sqlca.Commit(), 0) << sqlca.SQLErrText.toStdString();
+            grid->ResetUpdate();
+        } else {
+            sqlca.Rollback();
+        }
+        return saved;
     }
-    grid::UpdateOutcome save(const Kept& kept, bool outcomeUnknown) {
-        return grid::writeChanges(*sqlca.connection(), sqlca.identifierRules(), kept.definition, kept.rows, 0, outcomeUnknown);
+    QStringList table(const QString& t) { return query(source(), QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(t)); }
+    // Each grid row "|"-joined, sorted: the grid as it stands, keyed by value.
+    QStringList gridRows() const {
+        QStringList rows;
+        for (long r = 1; r <= grid->RowCount(); ++r) {
+            QStringList values;
+            for (int c = 1; c <= static_cast<int>(grid->definition()->columns.size()); ++c) values << column(static_cast<int>(r), c);
+            rows << values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        return rows;
     }
+    const char* floatType() const { return pick("DOUBLE PRECISION", "DOUBLE PRECISION", "DOUBLE"); }
 };
 
-// Which of the four kept changes the commit that lost its connection had written.
-struct HeldCase {
-    const char* label;
-    bool update, floatUpdate, remove, insert;
-    std::size_t held;
-};
-
-TEST_P(OutcomeUnknown, KeptChangesTheDatabaseHoldsAreNotSentAgain) {
-    const std::vector<HeldCase> cases{
-        {"none went through", false, false, false, false, 0},
-        {"all went through", true, true, true, true, 4},
-        {"some went through", true, false, false, true, 2},
+// Four kept changes of a keyed table (an update, a float update, a delete, an insert), the lost
+// COMMIT made or not, and a change another session made after it to a row it had written.
+TEST_P(OutcomeUnknown, WhatTheLostCommitWroteIsNotSentAgain) {
+    struct Case {
+        const char* label;
+        bool made;
+        bool theyChangedRowOne;
+        const char* found;  // how the box begins; "" for none
+        int saved;          // what the next save returns
+        QStringList after;  // the table after it
     };
-    for (const HeldCase& h : cases) {
-        SCOPED_TRACE(h.label);
+    const std::vector<Case> cases{
+        {"not made", false, false, "", 1, {"1|ONE|0.1", "2|two|2.5", "4|four|<null>"}},
+        {"made", true, false, "The database already held all 4 kept changes", 1, {"1|ONE|0.1", "2|two|2.5", "4|four|<null>"}},
+        // Row 1 no longer holds what the lost save wrote: it is not taken as held, and sent again it
+        // finds someone else's change, so nothing of the next save is kept and theirs stays.
+        {"made, then row 1 changed by someone else", true, true, "The database already held 3 of the 4 kept changes", -1, {"1|theirs|0.1", "2|two|2.5", "4|four|<null>"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
         const QString t = unique(QStringLiteral("g_unknown"));
-        createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, v VARCHAR(10), f %1").arg(QLatin1String(pick("DOUBLE PRECISION", "DOUBLE PRECISION", "DOUBLE"))),
+        createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, v VARCHAR(10), f %1").arg(QLatin1String(floatType())),
                     {QStringLiteral("INSERT INTO %1 VALUES (1, 'one', 0.1)").arg(t), QStringLiteral("INSERT INTO %1 VALUES (2, 'two', 0.1)").arg(t),
                      QStringLiteral("INSERT INTO %1 VALUES (3, 'three', 0.1)").arg(t)});
-        Kept kept;
-        ASSERT_NO_FATAL_FAILURE(retrieve(QStringLiteral("SELECT id, v, f FROM %1").arg(t), kept));
-        grid::RowBuffer& rows = kept.rows;
-        ASSERT_EQ(rows.rowCount(), 3u);
-        rows.setValue(rows.idAt(indexOf(rows, "1")), 1, std::string("ONE"));
-        rows.setValue(rows.idAt(indexOf(rows, "2")), 2, std::string("2.5"));
-        rows.deleteRow(indexOf(rows, "3"));
-        const std::size_t added = rows.insertRow(rows.rowCount());
-        rows.setValue(rows.idAt(added), 0, std::string("4"));
-        rows.setValue(rows.idAt(added), 1, std::string("four"));
-
-        // The commit that went through, as far as it went.
-        QStringList committed;
-        if (h.update) committed << QStringLiteral("UPDATE %1 SET v = 'ONE' WHERE id = 1").arg(t);
-        if (h.floatUpdate) committed << QStringLiteral("UPDATE %1 SET f = 2.5 WHERE id = 2").arg(t);
-        if (h.remove) committed << QStringLiteral("DELETE FROM %1 WHERE id = 3").arg(t);
-        if (h.insert) committed << QStringLiteral("INSERT INTO %1 (id, v) VALUES (4, 'four')").arg(t);
-        if (!committed.isEmpty()) {
-            ASSERT_TRUE(exec(source(), committed));
+        define(QStringLiteral("SELECT id, v, f FROM %1").arg(t));
+        ASSERT_EQ(grid->Retrieve(), 3);
+        ASSERT_EQ(grid->SetItem(rowOf(QStringLiteral("1")), 2, QStringLiteral("ONE")), 1);
+        ASSERT_EQ(grid->SetItem(rowOf(QStringLiteral("2")), 3, QStringLiteral("2.5")), 1);
+        ASSERT_EQ(grid->DeleteRow(rowOf(QStringLiteral("3"))), 1);
+        const long added = grid->InsertRow(0);
+        ASSERT_EQ(grid->SetItem(added, 1, QStringLiteral("4")), 1);
+        ASSERT_EQ(grid->SetItem(added, 2, QStringLiteral("four")), 1);
+        ASSERT_NO_FATAL_FAILURE(saveAndLoseTheAnswer(k.made));
+        if (k.theyChangedRowOne) {
+            ASSERT_TRUE(exec(source(), {QStringLiteral("UPDATE %1 SET v = 'theirs' WHERE id = 1").arg(t)}));
         }
-
-        const grid::UpdateOutcome out = save(kept, true);
-        ASSERT_TRUE(out.ok) << out.error.message.toStdString();
-        EXPECT_EQ(out.alreadyHeld, h.held);
-        EXPECT_EQ(out.statements, 4 - h.held);
-        EXPECT_EQ(out.found.isEmpty(), h.held == 0) << out.found.toStdString();
-        EXPECT_FALSE(out.connectionLost);
-        ASSERT_EQ(sqlca.Commit(), 0) << sqlca.SQLErrText.toStdString();
-        EXPECT_EQ(query(source(), QStringLiteral("SELECT id, v, f FROM %1 ORDER BY id").arg(t)),
-                  (QStringList{"1|ONE|0.1", "2|two|2.5", "4|four|<null>"}));
+        // Sent again, the made insert would fail on its key and the made delete find no row.
+        EXPECT_EQ(saveAgain(), k.saved) << grid->errorText().toStdString();
+        EXPECT_EQ(grid->foundHeld().left(static_cast<int>(std::strlen(k.found))), QLatin1String(k.found)) << grid->foundHeld().toStdString();
+        EXPECT_EQ(grid->foundHeld().isEmpty(), QLatin1String(k.found).isEmpty());
+        EXPECT_EQ(table(t), k.after);
+        if (k.saved == 1) {
+            EXPECT_FALSE(grid->hasChanges());
+            const QStringList shown = gridRows();
+            ASSERT_EQ(grid->Retrieve(), 3);
+            EXPECT_EQ(gridRows(), shown) << "a retrieval after the save changes no cell";
+        }
     }
 }
 
-// Without a key typed, an inserted row is known by every value typed into it; without outcomeUnknown
-// the same insert is simply sent.
-TEST_P(OutcomeUnknown, AnInsertWithoutAKeyIsKnownByItsValues) {
-    const QString t = unique(QStringLiteral("g_unknown_ins"));
-    createTable(t, QStringLiteral("x INTEGER, v %1, f %2")
-                       .arg(QLatin1String(pick("TEXT", "TEXT", "TEXT")), QLatin1String(pick("DOUBLE PRECISION", "DOUBLE PRECISION", "DOUBLE"))),
-                {QStringLiteral("INSERT INTO %1 VALUES (1, 'a', 0.5)").arg(t)});
-    for (bool outcomeUnknown : {true, false}) {
-        SCOPED_TRACE(outcomeUnknown ? "outcome unknown" : "outcome known");
-        Kept kept;
-        ASSERT_NO_FATAL_FAILURE(retrieve(QStringLiteral("SELECT x, v, f FROM %1").arg(t), kept));
-        const std::size_t added = kept.rows.insertRow(kept.rows.rowCount());
-        kept.rows.setValue(kept.rows.idAt(added), 0, std::string("2"));
-        kept.rows.setValue(kept.rows.idAt(added), 1, std::string("b"));
-        kept.rows.setValue(kept.rows.idAt(added), 2, std::string("1.5"));
-        if (outcomeUnknown) {
-            ASSERT_TRUE(exec(source(), {QStringLiteral("INSERT INTO %1 VALUES (2, 'b', 1.5)").arg(t)}));
+// The insert whose generated key the lost save read back is known by that key alone: an older row
+// with the same typed values is not it, and an insert made is not made twice.
+TEST_P(OutcomeUnknown, AnInsertIsKnownByTheKeyItWasGivenNotByATwin) {
+    const char* generated = pick("INTEGER PRIMARY KEY", "SERIAL PRIMARY KEY", "INTEGER AUTO_INCREMENT PRIMARY KEY");
+    for (bool made : {false, true}) {
+        SCOPED_TRACE(made ? "made" : "not made");
+        const QString t = unique(QStringLiteral("g_unknown_twin"));
+        createTable(t, QStringLiteral("id %1, v TEXT").arg(QLatin1String(generated)), {QStringLiteral("INSERT INTO %1 (v) VALUES ('x')").arg(t)});
+        define(QStringLiteral("SELECT id, v FROM %1").arg(t));
+        ASSERT_EQ(grid->Retrieve(), 1);
+        const long added = grid->InsertRow(0);
+        ASSERT_EQ(grid->SetItem(added, 2, QStringLiteral("x")), 1);
+        ASSERT_NO_FATAL_FAILURE(saveAndLoseTheAnswer(made));
+        ASSERT_EQ(saveAgain(), 1) << grid->errorText().toStdString();
+        EXPECT_EQ(grid->foundHeld().isEmpty(), !made) << grid->foundHeld().toStdString();
+        EXPECT_EQ(count(t, QStringLiteral("v = 'x'")), QStringLiteral("2"));
+        EXPECT_EQ(gridRows(), table(t));
+    }
+}
+
+// A row the lost save deleted that another session then deleted and inserted again with the same
+// key is another row: it is not deleted.
+TEST_P(OutcomeUnknown, ADeleteNeverTakesTheRowThatTookItsKey) {
+    std::vector<const char*> inserted{"'new'"};
+    // Only PostgreSQL's row versions tell the same values inserted again from the row deleted.
+    if (dbms() == Dbms::PostgreSQL) inserted.push_back("'three'");
+    for (const char* value : inserted) {
+        SCOPED_TRACE(value);
+        const QString t = unique(QStringLiteral("g_unknown_del"));
+        createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, v TEXT"),
+                    {QStringLiteral("INSERT INTO %1 VALUES (1, 'one')").arg(t), QStringLiteral("INSERT INTO %1 VALUES (3, 'three')").arg(t)});
+        define(QStringLiteral("SELECT id, v FROM %1").arg(t));
+        ASSERT_EQ(grid->Retrieve(), 2);
+        ASSERT_EQ(grid->DeleteRow(rowOf(QStringLiteral("3"))), 1);
+        ASSERT_NO_FATAL_FAILURE(saveAndLoseTheAnswer(false));
+        ASSERT_TRUE(exec(source(), {QStringLiteral("DELETE FROM %1 WHERE id = 3").arg(t),
+                                    QStringLiteral("INSERT INTO %1 VALUES (3, %2)").arg(t, QLatin1String(value))}));
+        EXPECT_EQ(saveAgain(), -1);
+        EXPECT_TRUE(grid->errorText().contains(QLatin1String("someone else"))) << grid->errorText().toStdString();
+        EXPECT_EQ(table(t), (QStringList{"1|one", QStringLiteral("3|%1").arg(QString::fromLatin1(value).remove(QLatin1Char('\'')))}));
+        EXPECT_EQ(grid->DeletedCount(), 1) << "the delete stays kept";
+    }
+}
+
+// A table with neither key nor rowid: whether the lost save went through cannot be told, so the
+// user is asked, and nothing is sent on a guess. SQLite's rowid tells it.
+TEST_P(OutcomeUnknown, WithoutAKeyTheUserIsAskedAndNothingIsSentOnAGuess) {
+    struct Case {
+        const char* label;
+        int answer;  // Yes 1, No 2, Cancel 3
+        int saved;
+        const char* copies;  // rows (2, 'b') afterwards
+        bool kept;           // the insert still waits for a save
+    };
+    const std::vector<Case> cases{
+        {"Cancel", 3, -1, "1", true},
+        {"No: counted as saved", 2, 1, "1", false},
+        {"Yes: sent again", 1, 1, "2", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        const QString t = unique(QStringLiteral("g_unknown_ins"));
+        createTable(t, QStringLiteral("x INTEGER, v TEXT, f %1").arg(QLatin1String(floatType())), {QStringLiteral("INSERT INTO %1 VALUES (1, 'a', 0.5)").arg(t)});
+        define(QStringLiteral("SELECT x, v, f FROM %1").arg(t));
+        ASSERT_EQ(grid->Retrieve(), 1);
+        const long added = grid->InsertRow(0);
+        ASSERT_EQ(grid->SetItem(added, 1, QStringLiteral("2")), 1);
+        ASSERT_EQ(grid->SetItem(added, 2, QStringLiteral("b")), 1);
+        ASSERT_EQ(grid->SetItem(added, 3, QStringLiteral("1.5")), 1);
+        ASSERT_NO_FATAL_FAILURE(saveAndLoseTheAnswer(true));
+        dialogs.clear();
+        if (dbms() == Dbms::SQLite) {
+            // The rowid the insert took finds it: held, and nothing to ask.
+            ASSERT_EQ(saveAgain(), 1) << grid->errorText().toStdString();
+            EXPECT_TRUE(dialogs.messageBoxes().empty());
+            EXPECT_EQ(count(t, QStringLiteral("x = 2 AND v = 'b'")), QStringLiteral("1"));
+            return;
         }
-        const grid::UpdateOutcome out = save(kept, outcomeUnknown);
-        ASSERT_TRUE(out.ok) << out.error.message.toStdString();
-        EXPECT_EQ(out.alreadyHeld, outcomeUnknown ? 1u : 0u);
-        ASSERT_EQ(sqlca.Commit(), 0);
-        EXPECT_EQ(count(t, QStringLiteral("x = 2 AND v = 'b'")), outcomeUnknown ? QStringLiteral("1") : QStringLiteral("2"));
+        dialogs.answerMessageBoxes({k.answer});
+        EXPECT_EQ(saveAgain(), k.saved) << grid->errorText().toStdString();
+        ASSERT_EQ(dialogs.messageBoxes().size(), 1u);
+        const runtime::MessageBoxRequest asked = dialogs.messageBoxes()[0];
+        EXPECT_EQ(asked.buttons, runtime::MessageButtons::YesNoCancel);
+        EXPECT_EQ(asked.defaultButton, 3) << "Enter saves nothing";
+        EXPECT_TRUE(asked.text.contains(QLatin1String("cannot be told"))) << asked.text.toStdString();
+        EXPECT_EQ(count(t, QStringLiteral("x = 2 AND v = 'b'")), QLatin1String(k.copies));
+        EXPECT_EQ(grid->hasChanges(), k.kept);
+        EXPECT_EQ(grid->outcomeUnknown(), k.kept);
     }
 }
 
