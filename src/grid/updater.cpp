@@ -214,8 +214,11 @@ public:
     bool canFindRows() const { return !d_.rowIdColumn.isEmpty() || !key_.empty() || !comparable_.empty(); }
 
     // A value the server would not store as it is; false, with out filled, before anything is sent.
+    // PostgreSQL's text holds no NUL (psqlODBC sends the text up to it), and the SQLite driver binds
+    // text only up to it.
     bool storable(const RowBuffer& rows, UpdateOutcome& out) const {
-        if (dbms_ != Dbms::PostgreSQL) return true;
+        if (dbms_ != Dbms::PostgreSQL && dbms_ != Dbms::SQLite) return true;
+        const QString server = dbms_ == Dbms::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite through its ODBC driver");
         std::string_view bytes;
         for (std::size_t index = 0; index < rows.rowCount(); ++index) {
             const RowBuffer::RowId id = rows.idAt(index);
@@ -226,10 +229,10 @@ public:
                 if (bytes.find('\0') == std::string_view::npos) continue;
                 out.ok = false;
                 out.error = EngineError::plain(
-                    QStringLiteral("Row %1 holds a NUL character (code 0) in %2, which PostgreSQL cannot store in text: "
+                    QStringLiteral("Row %1 holds a NUL character (code 0) in %2, which %3 cannot store in text: "
                                    "nothing was saved. Take it out of the value and save again.")
                         .arg(index + 1)
-                        .arg(d_.columns[c].name));
+                        .arg(d_.columns[c].name, server));
                 return false;
             }
         }

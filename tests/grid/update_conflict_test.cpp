@@ -7,7 +7,7 @@
 #include "grid/retriever.h"
 #include "grid/row_buffer.h"
 #include "grid/updater.h"
-#include "grid_fixture.h"
+#include "save_fixture.h"
 #include "odbc/core/connection.h"
 
 namespace gridtest {
@@ -44,25 +44,6 @@ private:
     std::unique_ptr<testenv::ScopedDsn> dsn_;
 };
 [[maybe_unused]] ::testing::Environment* const kPlainPostgresDsn = ::testing::AddGlobalTestEnvironment(new PlainPostgresDsn);
-
-class SaveTest : public GridTest {
-protected:
-    Dbms dbms() const { return source().dbms; }
-    const char* pick(const char* sqliteText, const char* postgresText, const char* mariaText) const {
-        return dbms() == Dbms::SQLite ? sqliteText : dbms() == Dbms::PostgreSQL ? postgresText : mariaText;
-    }
-    // The grid row whose first column holds key; 0 when none does. Never by position: PostgreSQL
-    // moves an updated row.
-    long rowOf(const QString& key) const {
-        for (long r = 1; r <= grid->RowCount(); ++r)
-            if (grid->GetItem(r, 1) == key) return r;
-        return 0;
-    }
-    QString count(const QString& table, const QString& where) {
-        const QStringList rows = query(source(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where));
-        return rows.value(0);
-    }
-};
 
 // ---------------------------------------------------------------------------------------------------
 // Another session changed or deleted row 2 since the retrieval; this one changes column c of it.
@@ -440,18 +421,6 @@ protected:
             sqlca.Rollback();
         }
         return saved;
-    }
-    QStringList table(const QString& t) { return query(source(), QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(t)); }
-    // Each grid row "|"-joined, sorted: the grid as it stands, keyed by value.
-    QStringList gridRows() const {
-        QStringList rows;
-        for (long r = 1; r <= grid->RowCount(); ++r) {
-            QStringList values;
-            for (int c = 1; c <= static_cast<int>(grid->definition()->columns.size()); ++c) values << column(static_cast<int>(r), c);
-            rows << values.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        return rows;
     }
     const char* floatType() const { return pick("DOUBLE PRECISION", "DOUBLE PRECISION", "DOUBLE"); }
 };
