@@ -103,6 +103,15 @@ inline long long scalar(odbc::Connection& c, const QString& sql) {
     return n ? std::atoll(n->c_str()) : -1;
 }
 
+// The first column of the first row as text; empty when the query fails or gives NULL.
+inline QString scalarText(odbc::Connection& c, const QString& sql) {
+    odbc::Statement s(c);
+    if (!s.execDirect(sql.toStdString()).ok() || !s.fetch().ok()) return {};
+    std::optional<std::string> v;
+    s.getText(1, v);
+    return v ? QString::fromStdString(*v) : QString();
+}
+
 // A field of /proc/self/status as a number: VmRSS and VmHWM in kB, Threads.
 inline long procStatus(const char* field) {
     std::ifstream status("/proc/self/status");

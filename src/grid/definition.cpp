@@ -186,11 +186,12 @@ QString GridDefinition::toText() const {
     if (!column.empty()) out += group(QStringLiteral("ColumnStyle"), column);
     out += QStringLiteral("Retrieve(SQL=") + quotedValue(select) + QStringLiteral(")\n");
     if (updatable()) {
-        out += QStringLiteral("Update(Table=%1 Schema=%2 Catalog=%3 Key=%4%5%6%7)\n")
+        out += QStringLiteral("Update(Table=%1 Schema=%2 Catalog=%3 Key=%4%5%6%7%8)\n")
                    .arg(quotedValue(updateTable), quotedValue(updateSchema), quotedValue(updateCatalog),
                         keySourceName(keySource), rowIdColumn.isEmpty() ? QString() : QStringLiteral(" RowId=") + rowIdColumn,
                         tableRowId.isEmpty() ? QString() : QStringLiteral(" TableRowId=") + tableRowId,
-                        rowVersion.isEmpty() ? QString() : QStringLiteral(" RowVersion=") + rowVersion);
+                        rowVersion.isEmpty() ? QString() : QStringLiteral(" RowVersion=") + rowVersion,
+                        writtenOnly ? QStringLiteral(" WrittenOnly=Yes") : QString());
     }
     for (const ColumnDef& c : columns) {
         const QString type = sqlTypeName(c.sqlType);
@@ -201,7 +202,10 @@ QString GridDefinition::toText() const {
                    .arg(c.nullable == 0 ? QStringLiteral("No") : c.nullable == 1 ? QStringLiteral("Yes") : QStringLiteral("Unknown"),
                         c.key ? QStringLiteral("Yes") : QStringLiteral("No"),
                         QString(c.typeChecked ? QString() : QStringLiteral(" TypeChecked=No")) +
-                            (c.comparable ? QString() : QStringLiteral(" Compare=No")));
+                            (c.comparable ? QString() : QStringLiteral(" Compare=No")) +
+                            (c.stored == ColumnDef::Stored::AsSent     ? QStringLiteral(" Stored=AsSent")
+                             : c.stored == ColumnDef::Stored::Integers ? QStringLiteral(" Stored=Integers")
+                                                                       : QString()));
     }
     return out;
 }
@@ -296,6 +300,9 @@ std::optional<GridDefinition> parseDefinition(QStringView text, QString& error) 
                 } else if (same(key, "rowversion")) {
                     if (!same(value, "xmin")) return fail(at + QStringLiteral("RowVersion is xmin, not '%1'.").arg(value));
                     d.rowVersion = value.toLower();
+                } else if (same(key, "writtenonly")) {
+                    if (!same(value, "yes") && !same(value, "no")) return fail(at + QStringLiteral("WrittenOnly is Yes or No, not '%1'.").arg(value));
+                    d.writtenOnly = same(value, "yes");
                 } else if (same(key, "key")) {
                     if (same(value, "primarykey")) d.keySource = KeySource::PrimaryKey;
                     else if (same(value, "rowid")) d.keySource = KeySource::RowId;
@@ -345,6 +352,9 @@ std::optional<GridDefinition> parseDefinition(QStringView text, QString& error) 
                     const auto yes = yesNo(value);
                     ok = yes.has_value();
                     c.comparable = yes.value_or(true);
+                } else if (same(key, "stored")) {
+                    ok = same(value, "assent") || same(value, "integers");
+                    c.stored = same(value, "assent") ? ColumnDef::Stored::AsSent : ColumnDef::Stored::Integers;
                 } else {
                     return unknown(key);
                 }

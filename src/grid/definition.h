@@ -31,9 +31,12 @@ namespace grid {
 // RowId (a unique index, or with Update RowId=rowid|_rowid_|oid SQLite's rowid, fetched with the rows
 // and never shown) or AllColumns (every column that compares exactly). TableRowId names SQLite's rowid
 // of a table that has one, keyed or not, by which a save finds the rows it inserted. RowVersion=xmin
-// says the table's rows carry PostgreSQL's row version (a view's do not). Column Compare=No marks a type
+// says the table's rows carry PostgreSQL's row version (a view's do not). WrittenOnly=Yes says the
+// table has no trigger, rule, generated column or ON UPDATE default: an update changes only the
+// columns it sets. Column Compare=No marks a type
 // the server has no exact "=" for (PostgreSQL json, xml, geometric types).
-// TypeChecked=No (left out when Yes) takes any typed value into the column.
+// TypeChecked=No (left out when Yes) takes any typed value into the column. Stored=AsSent or
+// Stored=Integers says what the server stores exactly as sent.
 //
 // The style string SyntaxFromSQL takes is written the same way: Style(Type=...) Text(...) Column(...).
 
@@ -52,6 +55,10 @@ struct ColumnDef {
     // any value (SQLite) or judges it itself, so the value goes to it as typed.
     bool typeChecked = true;
     bool comparable = true;  // the server compares its values exactly with "="
+    // What the server is known to store exactly as a save sends it, so a save need not read it back
+    // (SQLite's TEXT and BLOB affinity: anything; INTEGER affinity: whole numbers in plain form).
+    enum class Stored : char { Unknown, AsSent, Integers };
+    Stored stored = Stored::Unknown;
 
     ValueKind kind() const { return kindOfSqlType(sqlType); }
     bool operator==(const ColumnDef&) const = default;
@@ -74,6 +81,7 @@ struct GridDefinition {
     QString tableRowId;
     // PostgreSQL's xmin, when the table's rows carry it.
     QString rowVersion;
+    bool writtenOnly = false;
     std::vector<ColumnDef> columns;
 
     bool updatable() const { return !updateTable.isEmpty(); }

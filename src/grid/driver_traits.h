@@ -26,6 +26,9 @@ struct DriverTraits {
     Dbms dbms = Dbms::Other;
     // INSERT ... RETURNING hands back the row as stored (PostgreSQL; MariaDB from 10.5).
     bool insertReturning = false;
+    // A collation that compares text byte for byte, trailing blanks included, for a server whose
+    // default ones do not (MariaDB from 10.2: utf8mb4_nopad_bin); empty where "=" is exact already.
+    QString exactTextCollation;
 };
 
 }  // namespace grid

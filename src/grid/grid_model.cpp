@@ -390,7 +390,7 @@ void GridModel::undoAll() {
     endResetModel();
 }
 
-void GridModel::acceptSaved(const SaveRecord* readBack) {
+void GridModel::acceptSaved(SaveRecord* readBack) {
     rows_.acceptSaved(readBack);
     // Statuses change, and values the database wrote in its own form; a view repaints them.
     if (shown_ > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(static_cast<int>(shown_ - 1), columnCount() - 1));

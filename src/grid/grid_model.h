@@ -118,7 +118,7 @@ public:
     // Cuts the retrieved rows to count, after a retrieval that ended early.
     void truncateRetrieved(std::size_t count) { rows_.store().truncate(count); }
     // After a successful save: the values written become the originals.
-    void acceptSaved(const SaveRecord* readBack = nullptr);
+    void acceptSaved(SaveRecord* readBack = nullptr);
     // What a save whose commit lost its answer was found to have written (see RowBuffer).
     void acceptHeld(RowBuffer::RowId id, const std::vector<Value>& values, const Value& rowId);
     void acceptHeldDelete(RowBuffer::RowId id);

@@ -28,11 +28,6 @@ odbc::Result failure(const std::string& state, const std::string& text) {
     return r;
 }
 
-// Narrow text is the locale's charset; the drivers give UTF-8 there only under a UTF-8 locale.
-bool narrowIsUtf8() {
-    const char* set = nl_langinfo(CODESET);
-    return set && std::strcmp(set, "UTF-8") == 0;
-}
 
 // Where a driver's reported size can be trusted as an upper bound only roughly, the buffer starts at
 // a size that holds the usual value and grows when values turn out longer.
@@ -56,6 +51,11 @@ std::size_t firstWidth(const ColumnDef& c, std::size_t textOverride) {
 }
 
 }  // namespace
+
+bool narrowIsUtf8() {
+    const char* set = nl_langinfo(CODESET);
+    return set && std::strcmp(set, "UTF-8") == 0;
+}
 
 Retriever::Retriever(odbc::Connection& connection, const GridDefinition& definition, const DriverTraits& traits,
                      Options options)

@@ -23,6 +23,10 @@ class Statement;
 
 namespace grid {
 
+// Narrow text is the locale's charset; the drivers give UTF-8 there only under a UTF-8 locale, and
+// text is read wide otherwise.
+bool narrowIsUtf8();
+
 // Reads one value of the current row whole, as a retrieval keeps it, so a value read again later
 // compares byte for byte with the retrieved one; nullopt for NULL.
 odbc::Result readValue(odbc::Statement& statement, unsigned short column, const ColumnDef& definition,

@@ -163,32 +163,30 @@ bool RowBuffer::hasChanges() const {
     return false;
 }
 
-void RowBuffer::acceptSaved(const SaveRecord* readBack) {
+void RowBuffer::acceptSaved(SaveRecord* readBack) {
     undo_.clear();
     for (RowId id : deleted_) edits_.erase(id);
     deleted_.clear();
     for (auto& [id, e] : edits_) {
         // A new row nobody typed into was not written and stays new.
         if (e.inserted && !e.anyChanged()) continue;
-        const SavedRow* read = nullptr;
-        if (readBack) {
-            const auto found = readBack->find(id);
-            if (found != readBack->end() && found->second.values.size() == columns_) read = &found->second;
-        }
         for (std::size_t c = 0; c < columns_; ++c) {
-            if (read)
-                e.saved[c] = read->values[c];
-            else if (e.changed[c].has_value())
-                e.saved[c] = std::move(e.changed[c]);
+            if (e.changed[c].has_value()) e.saved[c] = std::move(e.changed[c]);
             e.changed[c].reset();
         }
-        if (read && read->rowId) e.rowId = read->rowId;
         // A written new row is an ordinary row from now on, every value of it known.
         if (e.inserted) {
             for (auto& v : e.saved)
                 if (!v.has_value()) v = Value();
             e.inserted = false;
         }
+        if (!readBack) continue;
+        const auto found = readBack->find(id);
+        if (found == readBack->end() || !found->second.readBack) continue;
+        // What the database made of the row.
+        for (auto& [c, v] : found->second.differs)
+            if (c < columns_) e.saved[c] = std::move(v);
+        if (found->second.rowId) e.rowId = found->second.rowId;
     }
 }
 

@@ -80,7 +80,8 @@ public:
 
     // After a successful save: written values become the originals, or what the save read back of
     // the row where readBack has it; deleted rows are forgotten, and nothing is left to undo.
-    void acceptSaved(const SaveRecord* readBack = nullptr);
+    // The values read back are moved out of readBack.
+    void acceptSaved(SaveRecord* readBack = nullptr);
     // The database was found to hold this row as values already (a save whose commit lost its
     // answer had gone through): they become its originals, and only what differs from them is left
     // to save. A deleted row is forgotten. Nothing is left to undo.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "grid/value.h"
@@ -19,8 +20,10 @@ struct SavedRow {
     By by = By::Nothing;
     // The rowid, or the key columns' values in column order, as the server gives them.
     std::vector<Value> identity;
-    // Every column as read back; empty when the row could not be read.
-    std::vector<Value> values;
+    // The row was read back: differs then holds every column whose value in the database is not
+    // what the save leaves in the grid (a typed value, or the one it replaced), with that value.
+    bool readBack = false;
+    std::vector<std::pair<std::size_t, Value>> differs;
     // SQLite's rowid of a table found by it, for the row's next save.
     Value rowId;
     // PostgreSQL's xmin of the row version written or deleted: another session's row that took the

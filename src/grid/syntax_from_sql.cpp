@@ -155,6 +155,51 @@ bool pgHasRowVersions(odbc::Connection& connection, const CatalogName& name) {
     return !kind.empty() && (kind[0] == "r" || kind[0] == "p");
 }
 
+// Whether an update of the table changes only the columns it sets: no trigger, rule, generated
+// column or ON UPDATE default changes more. False where it cannot be told.
+bool writesOnlyWhatIsSet(odbc::Connection& connection, Dbms dbms, const CatalogName& name) {
+    std::vector<std::string> found;
+    if (dbms == Dbms::SQLite) {
+        // An attached database's catalog is its own: not looked into.
+        if (name.catalog || name.schema) return false;
+        found = textQuery(connection,
+                          "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE) + "
+                          "(SELECT count(*) FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3)) + "
+                          "(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE) * -1",
+                          {name.table, name.table, name.table});
+        return found.size() == 1 && found[0] == "-1";
+    }
+    if (dbms == Dbms::PostgreSQL) {
+        found = textQuery(connection,
+                          "SELECT (SELECT count(*) FROM pg_catalog.pg_trigger WHERE tgrelid = r AND NOT tgisinternal) + "
+                          "(SELECT count(*) FROM pg_catalog.pg_rewrite WHERE ev_class = r) + "
+                          "(SELECT count(*) FROM pg_catalog.pg_attribute WHERE attrelid = r AND attgenerated <> '' AND NOT attisdropped) "
+                          "FROM (SELECT c.oid AS r FROM pg_catalog.pg_class c WHERE c.oid = pg_catalog.to_regclass(?) AND c.relkind = 'r') t",
+                          {pgRelation(name)});
+        return found.size() == 1 && found[0] == "0";
+    }
+    if (dbms == Dbms::MariaDB) {
+        const std::string schema = name.catalog ? "?" : "DATABASE()";
+        std::vector<std::string> args;
+        auto both = [&] {
+            if (name.catalog) args.push_back(*name.catalog);
+            args.push_back(name.table);
+        };
+        both();
+        both();
+        both();
+        found = textQuery(connection,
+                          "SELECT (SELECT count(*) FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = " + schema +
+                              " AND EVENT_OBJECT_TABLE = ?) + (SELECT count(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " +
+                              schema + " AND TABLE_NAME = ? AND (EXTRA LIKE '%GENERATED%' OR EXTRA LIKE '%on update%')) - "
+                              "(SELECT count(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = " + schema +
+                              " AND TABLE_NAME = ? AND TABLE_TYPE = 'BASE TABLE')",
+                          args);
+        return found.size() == 1 && found[0] == "-1";
+    }
+    return false;
+}
+
 // The unique indexes of the table that hold for only some rows (a WHERE clause) or over expressions,
 // which the catalog lists like any other: neither identifies a row by its columns.
 std::vector<std::string> partialIndexes(odbc::Connection& connection, Dbms dbms, const CatalogName& name) {
@@ -240,6 +285,19 @@ QString sqliteRowId(odbc::Connection& connection, const FromTable& from, const C
     return {};
 }
 
+// What SQLite stores of a value sent into a column of this declared type, by its affinity rules: a
+// TEXT or BLOB column keeps any value as it is, an INTEGER column a whole number. A column without
+// a declared type may be an expression, whose affinity is not told: unknown.
+ColumnDef::Stored sqliteStored(const std::string& declared) {
+    const QString type = QString::fromStdString(declared).toUpper();
+    if (type.isEmpty()) return ColumnDef::Stored::Unknown;
+    if (type.contains(QLatin1String("INT"))) return ColumnDef::Stored::Integers;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT")) ||
+        type.contains(QLatin1String("BLOB")))
+        return ColumnDef::Stored::AsSent;
+    return ColumnDef::Stored::Unknown;
+}
+
 // Types the server has no exact "=" for: a change to them is checked by reading the row again.
 // psqlODBC names the types it has no entry for (json, point, ...) "unknown"; reading those again is
 // right whether they have one or not.
@@ -317,6 +375,7 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
         c.typeChecked = !sqlite;
         typeNames.push_back(typeName(statement, i));
         c.comparable = comparesWithEquals(typeNames.back());
+        if (sqlite) c.stored = sqliteStored(typeNames.back());
         d.columns.push_back(c);
     }
     statement.closeCursor();  // psqlODBC frees the description only here, not in SQLFreeHandle
@@ -335,6 +394,7 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
         const QString rowId = sqlite ? sqliteRowId(*connection_, *from, name) : QString();
         d.tableRowId = rowId;
         if (traits.dbms == Dbms::PostgreSQL && pgHasRowVersions(*connection_, name)) d.rowVersion = QStringLiteral("xmin");
+        d.writtenOnly = writesOnlyWhatIsSet(*connection_, traits.dbms, name);
         bool keyed = catalog.primaryKeys(name.catalog, name.schema, name.table).ok() &&
                      markKey(d, namesFrom(catalog, 4));
         if (keyed) {

@@ -421,6 +421,7 @@ const DriverTraits& Transaction::traits() {
             std::string version;
             connection_->getInfo(SQL_DBMS_VER, version);
             t.insertReturning = t.dbms == Dbms::PostgreSQL || (t.dbms == Dbms::MariaDB && atLeastVersion(version, 10, 5));
+            if (t.dbms == Dbms::MariaDB && atLeastVersion(version, 10, 2)) t.exactTextCollation = QStringLiteral("utf8mb4_nopad_bin");
             t.readsWholeResultInTransaction = t.dbms == Dbms::SQLite;
             // MariaDB Connector/ODBC 3.1 claims SQL_GD_BLOCK, but after SQLSetPos to a later row of the
             // array SQLGetData still reads the first row's value.

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,11 +45,26 @@ struct Param {
     SQLLEN bytes = 0;
 };
 
+// Column buffers bound to a statement for a row array: what a read-back of many rows fetches at once.
+struct BoundRows {
+    struct Column {
+        SQLSMALLINT cType = SQL_C_CHAR;
+        std::size_t width = 0;  // bytes of one row's buffer, terminator included
+        std::size_t terminator = 1;
+        std::vector<char> data;
+        std::vector<SQLLEN> indicator;
+    };
+    std::vector<Column> columns;
+    std::vector<SQLUSMALLINT> status;
+    SQLULEN fetched = 0;
+};
+
 // A statement of one shape, prepared once for every row of that shape. params never changes size,
 // so the addresses the driver holds stay put.
 struct Prepared {
     odbc::Statement statement;
     std::vector<Param> params;
+    std::unique_ptr<BoundRows> bound;
 };
 
 // A value to send: its column and, unless NULL, its bytes (which live in the row buffer).
@@ -154,17 +171,22 @@ struct Keyed {
     std::unordered_map<std::string, std::unique_ptr<Prepared>> statements;
 };
 
+// The parts of a row's identity as one key: each part's length, then its bytes.
+void appendIdentityPart(std::string& key, bool present, std::string_view bytes) {
+    if (!present) {
+        key += '\xff';
+        return;
+    }
+    key += std::to_string(bytes.size());
+    key += ':';
+    key += bytes;
+}
+
+void appendIdentityPart(std::string& key, const Value& v) { appendIdentityPart(key, v.has_value(), v ? std::string_view(*v) : std::string_view()); }
+
 std::string identityKey(const std::vector<Value>& parts) {
     std::string key;
-    for (const Value& v : parts) {
-        if (!v) {
-            key += '\xff';
-            continue;
-        }
-        key += std::to_string(v->size());
-        key += ':';
-        key += *v;
-    }
+    for (const Value& v : parts) appendIdentityPart(key, v);
     return key;
 }
 
@@ -173,12 +195,14 @@ public:
     Writer(odbc::Connection& connection, const odbc::IdentifierRules& rules, const DriverTraits& traits,
            const GridDefinition& d, unsigned timeout)
         : connection_(connection), d_(d), n_(d.columns.size()), timeout_(timeout), deadline_(timeout),
-          dbms_(traits.dbms), insertReturning_(traits.insertReturning) {
+          dbms_(traits.dbms), insertReturning_(traits.insertReturning), exactText_(traits.exactTextCollation.toStdString()) {
         table_ = rules.qualified(d.updateCatalog.toStdString(), d.updateSchema.toStdString(), d.updateTable.toStdString());
         for (std::size_t c = 0; c < n_; ++c) {
             names_.push_back(rules.quoted(d.columns[c].name.toStdString()));
             if (d.keySource != KeySource::AllColumns && d.columns[c].key) key_.push_back(c);
         }
+        isKey_.assign(n_, false);
+        for (std::size_t c : key_) isKey_[c] = true;
         for (std::size_t c = 0; c < n_; ++c)
             if (identifiesRow(d.columns[c])) comparable_.push_back(c);
         // The definition admits only SQLite's own names here, never text to quote.
@@ -188,6 +212,8 @@ public:
         rowIdColumn_.sqlType = SQL_BIGINT;
         versionColumn_.sqlType = SQL_VARCHAR;
         inPlan_.resize(n_);
+        heldBytes_.resize(n_);
+        heldPresent_ = std::make_unique<bool[]>(n_ + 1);
         // SQLite locks the whole database for the transaction's first write anyway.
         forUpdate_ = dbms_ == Dbms::MariaDB || dbms_ == Dbms::PostgreSQL;
         versions_ = !d.rowVersion.isEmpty();
@@ -302,24 +328,34 @@ public:
         SavedRow& saved = out.saved[id];
         saved = SavedRow();
         saved.kind = kind == Kind::Delete ? SavedRow::Kind::Deleted : SavedRow::Kind::Updated;
+        // The rowid or key the row was found by is left in the buffer, where it stays until the
+        // changes are accepted: identity is filled from there only when it is asked for.
         if (byRowId) {
-            std::string_view bytes;
-            rows.rowIdOf(id, bytes);
             saved.by = SavedRow::By::RowId;
-            saved.identity = {std::string(bytes)};
-            saved.rowId = std::string(bytes);
         } else if (!key_.empty()) {
             saved.by = SavedRow::By::Key;
             bool keyChanged = false;
-            for (std::size_t c : key_) {
-                saved.identity.push_back(kind == Kind::Delete ? rows.original(id, c) : rows.current(id, c));
-                keyChanged = keyChanged || (kind == Kind::Update && rows.modified(id, c));
+            for (std::size_t c : key_) keyChanged = keyChanged || (kind == Kind::Update && rows.modified(id, c));
+            if (keyChanged) {
+                // A key typed anew is in the user's form, which the server may write in its own.
+                for (std::size_t c : key_) saved.identity.push_back(rows.current(id, c));
+                typedIdentity_.insert(id);
             }
-            // A key typed anew is in the user's form, which the server may write in its own.
-            if (keyChanged) typedIdentity_.insert(id);
         }
         if (kind == Kind::Delete && versions_ && !returned_.empty()) saved.version = returned_.back();
         return true;
+    }
+
+    // A row found by the rowid or key the buffer holds for it (not yet accepted as saved): that.
+    void fillIdentity(const RowBuffer& rows, RowBuffer::RowId id, SavedRow& saved) const {
+        if (!saved.identity.empty() || saved.by == SavedRow::By::Nothing) return;
+        if (saved.by == SavedRow::By::RowId) {
+            std::string_view bytes;
+            if (rows.rowIdOf(id, bytes)) saved.identity = {std::string(bytes)};
+            saved.rowId = saved.identity.empty() ? Value() : saved.identity[0];
+            return;
+        }
+        for (std::size_t c : key_) saved.identity.push_back(rows.original(id, c));
     }
 
     // Reads back every row written, inside the transaction: what the database made of each.
@@ -336,8 +372,44 @@ public:
             // An insert into a table with neither key nor rowid keeps what it handed back, if anything:
             // its typed values alone might find an older twin.
         }
-        if (!readBatches(byRowId, true, out, single)) return false;
-        if (!readBatches(byKey, false, out, single)) return false;
+        // Rows that read the same columns go together.
+        // An update that changed nothing but what it set, only into columns that store a value as it
+        // was sent, leaves the row as the grid holds it.
+        auto asSent = [&](RowBuffer::RowId id) {
+            if (!d_.writtenOnly || out.saved[id].kind != SavedRow::Kind::Updated) return false;
+            std::string_view bytes;
+            SQLBIGINT number = 0;
+            for (std::size_t c = 0; c < n_; ++c) {
+                if (!rows.modified(id, c)) continue;
+                const ColumnDef::Stored stored = d_.columns[c].stored;
+                if (stored == ColumnDef::Stored::AsSent) continue;
+                if (stored != ColumnDef::Stored::Integers || d_.columns[c].kind() != ValueKind::Integer) return false;
+                if (rows.value(id, c, bytes) && !plainInteger(bytes, number)) return false;
+            }
+            return true;
+        };
+        for (auto* ids : {&byRowId, &byKey}) {
+            ids->erase(std::remove_if(ids->begin(), ids->end(), asSent), ids->end());
+            for (RowBuffer::RowId id : *ids) fillIdentity(rows, id, out.saved[id]);
+        }
+        for (RowBuffer::RowId id : single) fillIdentity(rows, id, out.saved[id]);
+        for (bool rowIds : {true, false}) {
+            std::map<std::vector<std::size_t>, std::vector<RowBuffer::RowId>> groups;
+            std::vector<std::size_t> columns;
+            std::vector<RowBuffer::RowId>* last = nullptr;
+            std::vector<std::size_t> lastColumns;
+            for (RowBuffer::RowId id : rowIds ? byRowId : byKey) {
+                readBackColumns(rows, id, out.saved[id], columns);
+                // Rows of one save mostly read the same columns.
+                if (!last || columns != lastColumns) {
+                    last = &groups[columns];
+                    lastColumns = columns;
+                }
+                last->push_back(id);
+            }
+            for (const auto& [columns, ids] : groups)
+                if (!readBatches(rows, ids, columns, rowIds, out, single)) return false;
+        }
         for (RowBuffer::RowId id : single)
             if (!readOne(rows, id, out.saved[id], out)) return false;
         return true;
@@ -346,7 +418,9 @@ public:
     // Whether the database holds each change the last save sent before its COMMIT lost its answer.
     bool held(const RowBuffer& rows, const SaveRecord& sent, HeldOutcome& out) {
         std::unordered_set<RowBuffer::RowId> deleted(rows.deleted().begin(), rows.deleted().end());
-        for (const auto& [id, saved] : sent) {
+        for (const auto& [id, kept] : sent) {
+            SavedRow saved = kept;
+            fillIdentity(rows, id, saved);
             if (saved.kind == SavedRow::Kind::Deleted ? !deleted.count(id) : rows.indexOf(id) >= rows.rowCount()) continue;
             ++out.kept;
             if (saved.by == SavedRow::By::Nothing) {
@@ -373,8 +447,12 @@ public:
             bool isHeld = false;
             if (versions_ && saved.version) {
                 isHeld = sameVersion;
-            } else if (!saved.values.empty()) {
-                isHeld = std::equal(saved.values.begin(), saved.values.end(), now.begin());
+            } else if (saved.readBack) {
+                isHeld = true;
+                for (std::size_t c = 0; c < n_ && isHeld; ++c) {
+                    const auto differs = std::find_if(saved.differs.begin(), saved.differs.end(), [&](const auto& d) { return d.first == c; });
+                    isHeld = now[c] == (differs != saved.differs.end() ? differs->second : rows.current(id, c));
+                }
             } else {
                 // Sent but not read back (each statement committed by itself): the values typed decide
                 // whether the row, found by its key, holds them.
@@ -401,8 +479,13 @@ private:
 
     // Whether "=" in the WHERE clause tells a change of the column exactly. MariaDB compares text by
     // its collation, which by default ignores case and trailing blanks: such a column is read back.
+    // Where the server has a binary collation without padding, the WHERE clause compares such text
+    // through it, beside the plain "=" that lets an index find the row.
     bool exact(std::size_t c) const {
-        return identifiesRow(d_.columns[c]) && !(dbms_ == Dbms::MariaDB && d_.columns[c].kind() == ValueKind::Text);
+        return identifiesRow(d_.columns[c]) && !(dbms_ == Dbms::MariaDB && d_.columns[c].kind() == ValueKind::Text && exactText_.empty());
+    }
+    bool twoConditions(std::size_t c) const {
+        return !exactText_.empty() && c < n_ && d_.columns[c].kind() == ValueKind::Text;
     }
 
     const ColumnDef& column(std::size_t c) const {
@@ -422,6 +505,7 @@ private:
         const bool present = values == Values::Original ? rows.original(id, c, bytes) : rows.value(id, c, bytes);
         plan_.where.push_back({c, !present});
         if (present) args_.push_back({c, true, bytes});
+        if (present && twoConditions(c)) args_.push_back({c, true, bytes});
         inPlan_[c] = true;
     }
 
@@ -559,8 +643,24 @@ private:
         saved = SavedRow();
         saved.kind = SavedRow::Kind::Inserted;
         if (returned_.size() >= n_) {
-            saved.values.assign(returned_.begin(), returned_.begin() + static_cast<std::ptrdiff_t>(n_));
+            saved.readBack = true;
+            for (std::size_t c = 0; c < n_; ++c)
+                if (returned_[c] != rows.current(id, c)) saved.differs.emplace_back(c, returned_[c]);
             if (versions_ && returned_.size() > n_) saved.version = returned_[n_];
+        }
+        // A key typed whole, each part stored as sent: the row is found by it as typed.
+        const bool keyAsSent = !key_.empty() && std::all_of(key_.begin(), key_.end(), [&](std::size_t c) {
+            std::string_view bytes;
+            SQLBIGINT number = 0;
+            if (!rows.modified(id, c) || !rows.value(id, c, bytes)) return false;
+            const ColumnDef::Stored stored = d_.columns[c].stored;
+            return stored == ColumnDef::Stored::AsSent ||
+                   (stored == ColumnDef::Stored::Integers && d_.columns[c].kind() == ValueKind::Integer && plainInteger(bytes, number));
+        });
+        if (!saved.readBack && keyAsSent) {
+            saved.by = SavedRow::By::Key;
+            for (std::size_t c : key_) saved.identity.push_back(rows.current(id, c));
+            return true;
         }
         if (!d_.tableRowId.isEmpty()) {
             // SQLite: the rowid this connection's insert took.
@@ -584,9 +684,9 @@ private:
             return true;
         }
         if (key_.empty()) return true;
-        if (!saved.values.empty()) {
+        if (saved.readBack) {
             saved.by = SavedRow::By::Key;
-            for (std::size_t c : key_) saved.identity.push_back(saved.values[c]);
+            for (std::size_t c : key_) saved.identity.push_back(returned_[c]);
             return true;
         }
         if (std::all_of(key_.begin(), key_.end(), [&](std::size_t c) { return rows.modified(id, c); })) {
@@ -607,6 +707,17 @@ private:
         return columns;
     }
 
+    // What a row's read-back reads: every column, or, for an update of a table where nothing but the
+    // update changes a row, the columns it set and those that find it.
+    void readBackColumns(const RowBuffer& rows, RowBuffer::RowId id, const SavedRow& saved, std::vector<std::size_t>& columns) const {
+        columns.clear();
+        const bool all = !d_.writtenOnly || saved.kind != SavedRow::Kind::Updated;
+        for (std::size_t c = 0; c < n_; ++c)
+            if (all || isKey_[c] || rows.modified(id, c)) columns.push_back(c);
+        if (!rowIdName_.empty()) columns.push_back(rowIdIndex());
+        if (versions_) columns.push_back(versionIndex());
+    }
+
     std::string selectList(const std::vector<std::size_t>& columns) const {
         std::string sql = "SELECT ";
         for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + names_[columns[i]];
@@ -621,15 +732,16 @@ private:
 
     // The rows found by their rowid or by a key the server gave, many to a statement; a row the
     // answer does not match (a key read in another form than it was kept) is read alone after.
-    bool readBatches(const std::vector<RowBuffer::RowId>& ids, bool byRowId, UpdateOutcome& out,
-                     std::vector<RowBuffer::RowId>& single) {
+    bool readBatches(const RowBuffer& rows, const std::vector<RowBuffer::RowId>& ids, const std::vector<std::size_t>& columns,
+                     bool byRowId, UpdateOutcome& out, std::vector<RowBuffer::RowId>& single) {
         if (ids.empty()) return true;
-        const std::vector<std::size_t> columns = readBackColumns();
         const std::vector<std::size_t> by = byRowId ? std::vector<std::size_t>{rowIdIndex()} : key_;
         const std::size_t batch = std::max<std::size_t>(1, std::min<std::size_t>(100, 1000 / by.size()));
         std::unordered_map<std::string, RowBuffer::RowId> wanted;
+        std::vector<std::size_t> byAt;  // where each identity column stands among those read
+        for (std::size_t c : by) byAt.push_back(static_cast<std::size_t>(std::find(columns.begin(), columns.end(), c) - columns.begin()));
+        std::string key, scratch;
         std::vector<Arg> args;
-        std::vector<Value> row;
         for (std::size_t from = 0; from < ids.size(); from += batch) {
             const std::size_t count = std::min(batch, ids.size() - from);
             std::string sql = selectList(columns);
@@ -655,19 +767,45 @@ private:
             }
             Prepared* p = preparedSql(sql, args.size(), out);
             if (!p || !bindAll(*p, args, Kind::Update, 0, out)) return false;
+            if (!p->bound && !bindRows(*p, columns, count, out)) return false;
+            BoundRows& bound = *p->bound;
             deadline_.enter(p->statement);
             odbc::Result r = p->statement.execute();
             deadline_.leave();
             if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, 0);
             while (r.ok()) {
-                r = readRow(p->statement, columns, row);
+                r = p->statement.fetch();
                 if (!r.ok()) break;
-                std::vector<Value> identity;
-                for (std::size_t c : by) identity.push_back(row[static_cast<std::size_t>(std::find(columns.begin(), columns.end(), c) - columns.begin())]);
-                const auto match = wanted.find(identityKey(identity));
-                if (match == wanted.end()) continue;
-                take(out.saved[match->second], row, columns);
-                wanted.erase(match);
+                for (std::size_t i = 0; i < bound.fetched; ++i) {
+                    // A value longer than its buffer, or a row the driver could not give: read alone.
+                    if (bound.status[i] != SQL_ROW_SUCCESS && bound.status[i] != SQL_ROW_SUCCESS_WITH_INFO) continue;
+                    key.clear();
+                    bool whole = true;
+                    for (std::size_t at : byAt) {
+                        std::string_view bytes;
+                        const int got = boundValue(bound, i, at, columns[at], bytes, scratch);
+                        whole = whole && got >= 0;
+                        appendIdentityPart(key, got > 0, bytes);
+                    }
+                    const auto match = whole ? wanted.find(key) : wanted.end();
+                    if (match == wanted.end()) continue;
+                    SavedRow& saved = out.saved[match->second];
+                    saved.readBack = true;
+                    saved.differs.clear();
+                    rows.values(match->second, heldBytes_.data(), heldPresent_.get());
+                    for (std::size_t at = 0; at < columns.size() && whole; ++at) {
+                        std::string_view bytes;
+                        const int got = boundValue(bound, i, at, columns[at], bytes, scratch);
+                        whole = got >= 0;
+                        if (whole) keepAgainst(saved, columns[at], got > 0, bytes);
+                    }
+                    if (!whole) {
+                        saved.readBack = false;
+                        saved.differs.clear();
+                        continue;
+                    }
+                    wanted.erase(match);
+                }
             }
             p->statement.closeCursor();
             if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, 0);
@@ -679,7 +817,8 @@ private:
     // A row read alone: by the key as it was typed, or by the values of a table with neither key nor
     // rowid. Only a row that alone answers is taken.
     bool readOne(const RowBuffer& rows, RowBuffer::RowId id, SavedRow& saved, UpdateOutcome& out) {
-        const std::vector<std::size_t> columns = readBackColumns();
+        std::vector<std::size_t> columns;
+        readBackColumns(rows, id, saved, columns);
         std::string sql = selectList(columns);
         std::vector<Arg> args;
         std::string_view bytes;
@@ -716,7 +855,7 @@ private:
         p->statement.closeCursor();
         if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, 0);
         if (one) {
-            take(saved, row, columns);
+            take(rows, id, saved, row, columns);
             if (saved.by == SavedRow::By::Key) {
                 saved.identity.clear();
                 for (std::size_t c : key_) saved.identity.push_back(row[c]);
@@ -725,11 +864,84 @@ private:
         return true;
     }
 
-    void take(SavedRow& saved, std::vector<Value>& row, const std::vector<std::size_t>& columns) const {
-        saved.values.assign(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n_));
-        for (std::size_t i = n_; i < columns.size(); ++i) {
-            if (columns[i] == rowIdIndex() && !d_.rowIdColumn.isEmpty()) saved.rowId = row[i];
-            if (columns[i] == versionIndex()) saved.version = row[i];
+    // Buffers for rows of the read-back columns, bound column-wise with a row array: values are read
+    // as readValue reads them (text narrow under a UTF-8 locale, wide otherwise; binary as bytes).
+    bool bindRows(Prepared& p, const std::vector<std::size_t>& columns, std::size_t rows, UpdateOutcome& out) {
+        auto bound = std::make_unique<BoundRows>();
+        bound->columns.resize(columns.size());
+        bound->status.resize(rows);
+        const bool narrowText = narrowIsUtf8();
+        odbc::Result r = p.statement.setAttribute(SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN);
+        if (r.ok()) r = p.statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, rows);
+        if (r.ok()) r = p.statement.setAttributePointer(SQL_ATTR_ROWS_FETCHED_PTR, &bound->fetched);
+        if (r.ok()) r = p.statement.setAttributePointer(SQL_ATTR_ROW_STATUS_PTR, bound->status.data());
+        for (std::size_t i = 0; i < columns.size() && r.ok(); ++i) {
+            BoundRows::Column& b = bound->columns[i];
+            const ValueKind kind = column(columns[i]).kind();
+            if (kind == ValueKind::Binary) {
+                b.cType = SQL_C_BINARY;
+                b.terminator = 0;
+                b.width = 256;
+            } else if (kind == ValueKind::Text && !narrowText) {
+                b.cType = SQL_C_WCHAR;
+                b.terminator = sizeof(SQLWCHAR);
+                b.width = 256 * sizeof(SQLWCHAR);
+            } else {
+                b.width = kind == ValueKind::Text ? 512 : 64;
+            }
+            b.data.resize(b.width * rows);
+            b.indicator.resize(rows);
+            r = p.statement.bindColumn(static_cast<SQLUSMALLINT>(i + 1), b.cType, b.data.data(), static_cast<SQLLEN>(b.width),
+                                       b.indicator.data());
+        }
+        if (!r.ok()) return failed(out, r, Kind::Update, 0);
+        p.bound = std::move(bound);
+        return true;
+    }
+
+    // Value at of row i of the fetched array, as readValue reads it: 1 with bytes (in scratch where
+    // converted), 0 for NULL, -1 when it did not fit its buffer.
+    int boundValue(const BoundRows& bound, std::size_t i, std::size_t at, std::size_t c, std::string_view& bytes,
+                   std::string& scratch) const {
+        const BoundRows::Column& b = bound.columns[at];
+        const SQLLEN length = b.indicator[i];
+        if (length == SQL_NULL_DATA) return 0;
+        if (length < 0 || static_cast<std::size_t>(length) + b.terminator > b.width) return -1;
+        const char* data = b.data.data() + i * b.width;
+        bytes = std::string_view(data, static_cast<std::size_t>(length));
+        if (b.cType == SQL_C_WCHAR) {
+            std::u16string wide(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), u'\0');
+            std::memcpy(wide.data(), data, static_cast<std::size_t>(length));
+            scratch = odbc::toUtf8(wide);
+            bytes = scratch;
+        }
+        // MariaDB gives a BIT as its raw byte, not as the digit.
+        if (column(c).kind() == ValueKind::Bit && bytes.size() == 1 && (bytes[0] == 0 || bytes[0] == 1)) {
+            scratch = bytes[0] ? "1" : "0";
+            bytes = scratch;
+        }
+        return 1;
+    }
+
+    // The values read of a row: those that differ from what the save leaves in the grid are kept.
+    void take(const RowBuffer& rows, RowBuffer::RowId id, SavedRow& saved, std::vector<Value>& row,
+              const std::vector<std::size_t>& columns) {
+        saved.readBack = true;
+        saved.differs.clear();
+        rows.values(id, heldBytes_.data(), heldPresent_.get());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            keepAgainst(saved, columns[i], row[i].has_value(), row[i] ? std::string_view(*row[i]) : std::string_view());
+    }
+
+    // Against the row's values as held in heldBytes_ and heldPresent_.
+    void keepAgainst(SavedRow& saved, std::size_t c, bool present, std::string_view bytes) const {
+        if (c < n_) {
+            if (heldPresent_[c] != present || (present && heldBytes_[c] != bytes))
+                saved.differs.emplace_back(c, present ? Value(std::string(bytes)) : Value());
+        } else if (c == rowIdIndex() && !d_.rowIdColumn.isEmpty()) {
+            saved.rowId = present ? Value(std::string(bytes)) : Value();
+        } else if (c == versionIndex()) {
+            saved.version = present ? Value(std::string(bytes)) : Value();
         }
     }
 
@@ -889,6 +1101,8 @@ private:
             if (!first) sql += " AND ";
             first = false;
             sql += w.null ? names_[w.column] + " IS NULL" : equals(w.column);
+            if (!w.null && twoConditions(w.column))
+                sql += " AND CONVERT(" + names_[w.column] + " USING utf8mb4) COLLATE " + exactText_ + " = ?";
         }
         if (plan_.lock) sql += " FOR UPDATE";
         if (plan_.op == 'D') sql += returning();
@@ -1002,10 +1216,12 @@ private:
     Deadline deadline_;
     const Dbms dbms_;
     const bool insertReturning_;
+    const std::string exactText_;
     std::string table_;
     std::vector<std::string> names_;  // quoted; then the rowid's and the row version's
     std::string rowIdName_;
     std::vector<std::size_t> key_;
+    std::vector<bool> isKey_;
     std::vector<std::size_t> comparable_;
     ColumnDef rowIdColumn_;
     ColumnDef versionColumn_;
@@ -1022,6 +1238,9 @@ private:
     std::vector<Arg> args_;
     std::string shape_;
     std::vector<Value> returned_;
+    // One row's values as the buffer holds them, for comparing what was read back.
+    std::vector<std::string_view> heldBytes_;
+    std::unique_ptr<bool[]> heldPresent_;
 
     std::unordered_map<std::string, std::unique_ptr<Prepared>> cache_;
     Prepared* last_ = nullptr;

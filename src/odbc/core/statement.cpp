@@ -36,17 +36,22 @@ Result finished(std::vector<DiagRecord> warnings) {
 template <typename Buffer, typename Check>
 Result readPieces(SQLHSTMT handle, const Check& check, SQLUSMALLINT column, SQLSMALLINT cType, std::size_t terminator,
                   Buffer& buffer, bool& read) {
-    constexpr std::size_t unit = sizeof(typename Buffer::value_type);
+    using Unit = typename Buffer::value_type;
+    constexpr std::size_t unit = sizeof(Unit);
     read = false;
-    buffer.assign(kPieceUnits * sizeof(SQLWCHAR) / unit, typename Buffer::value_type{});
+    // The first piece goes to a buffer of the thread's own, so a short value costs no allocation and
+    // no clearing of a piece's worth of memory, only the copy of its bytes.
+    thread_local std::vector<Unit> first(kPieceUnits * sizeof(SQLWCHAR) / unit);
+    Unit* into = first.data();
+    std::size_t size = first.size();
     std::size_t filled = 0;
     std::vector<DiagRecord> warnings;
-    for (bool first = true;; first = false) {
+    for (bool firstPiece = true;; firstPiece = false) {
         SQLLEN indicator = 0;
-        const std::size_t room = buffer.size() - filled;  // in units, terminator included
-        SQLRETURN rc = SQLGetData(handle, column, cType, buffer.data() + filled, static_cast<SQLLEN>(room * unit), &indicator);
+        const std::size_t room = size - filled;  // in units, terminator included
+        SQLRETURN rc = SQLGetData(handle, column, cType, into + filled, static_cast<SQLLEN>(room * unit), &indicator);
         Result piece = check(rc);
-        if (rc == SQL_NO_DATA && !first) break;
+        if (rc == SQL_NO_DATA && !firstPiece) break;
         if (!piece.ok()) return piece;
         keepWarnings(warnings, piece);
         if (indicator == SQL_NULL_DATA) return finished(std::move(warnings));
@@ -57,10 +62,16 @@ Result readPieces(SQLHSTMT handle, const Check& check, SQLUSMALLINT column, SQLS
         }
         // Cut: the piece filled the buffer up to its terminator.
         filled += fits;
-        const std::size_t rest = indicator == SQL_NO_TOTAL ? buffer.size() : static_cast<std::size_t>(indicator) / unit - fits;
+        const std::size_t rest = indicator == SQL_NO_TOTAL ? size : static_cast<std::size_t>(indicator) / unit - fits;
+        if (firstPiece) buffer.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(filled));
         buffer.resize(filled + rest + terminator);
+        into = buffer.data();
+        size = buffer.size();
     }
-    buffer.resize(filled);
+    if (into == first.data())
+        buffer.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(filled));
+    else
+        buffer.resize(filled);
     read = true;
     return finished(std::move(warnings));
 }
