@@ -203,7 +203,9 @@ long DataGrid::DeleteSelectedRows() {
     currentRow_ = std::min(first, RowCount());
     if (currentRow_ > 0) setCurrent(currentRow_, false);
     if (view_) view_->verticalScrollBar()->setValue(scrolled);
-    return static_cast<long>(rows.size());
+    const long count = static_cast<long>(rows.size());
+    emit rowsdeleted(count);
+    return count;
 }
 
 }  // namespace grid
