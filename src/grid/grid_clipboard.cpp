@@ -1,6 +1,74 @@
 #include "grid_clipboard.h"
 
+#include <QDataStream>
+#include <QIODevice>
+
 namespace grid {
+
+namespace {
+
+constexpr quint32 kCellsMagic = 0x4d564331;  // "MVC1"
+
+}  // namespace
+
+void beginCells(QDataStream& out) {
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kCellsMagic;
+}
+
+void appendCellsRow(QDataStream& out, const std::vector<std::optional<QString>>& row) {
+    out << static_cast<quint32>(row.size());
+    for (const auto& cell : row) {
+        out << static_cast<quint8>(cell ? 1 : 0);
+        if (cell) out << *cell;
+    }
+}
+
+QByteArray toCells(const CellBlock& block) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    beginCells(out);
+    for (const auto& row : block) appendCellsRow(out, row);
+    return bytes;
+}
+
+std::optional<CellBlock> parseCells(const QByteArray& bytes) {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    in >> magic;
+    if (in.status() != QDataStream::Ok || magic != kCellsMagic) return std::nullopt;
+    CellBlock block;
+    while (!in.atEnd()) {
+        quint32 count = 0;
+        in >> count;
+        // Every cell takes a byte at least: a count past what is left is no block.
+        if (in.status() != QDataStream::Ok || count > static_cast<quint32>(bytes.size())) return std::nullopt;
+        std::vector<std::optional<QString>> row;
+        row.reserve(count);
+        for (quint32 c = 0; c < count; ++c) {
+            quint8 present = 0;
+            in >> present;
+            if (present > 1) return std::nullopt;
+            if (!present) {
+                row.emplace_back(std::nullopt);
+                continue;
+            }
+            QString value;
+            in >> value;
+            row.emplace_back(std::move(value));
+        }
+        if (in.status() != QDataStream::Ok) return std::nullopt;
+        block.push_back(std::move(row));
+    }
+    return block;
+}
+
+std::optional<CellBlock> ownCells(const QByteArray& bytes, const QString& text) {
+    std::optional<CellBlock> block = parseCells(bytes);
+    if (!block || toTabSeparated(*block) != text) return std::nullopt;
+    return block;
+}
 
 QString tabSeparatedField(const QString& value) {
     bool quote = false;
