@@ -1,7 +1,5 @@
 // Copy, paste and the deletion of the selected rows.
 #include <QClipboard>
-#include <QDataStream>
-#include <QIODevice>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -71,15 +69,14 @@ int DataGrid::Copy(bool withHeaders) {
     // Every form is written as the rows are read: the cells are never held a second time.
     QString text, html;
     QByteArray cells;
-    QDataStream cellsOut(&cells, QIODevice::WriteOnly);
     beginHtmlTable(html);
-    beginCells(cellsOut);
+    beginCells(cells);
     if (withHeaders) {
         std::vector<std::optional<QString>> names;
         for (int c = left; c <= right; ++c) names.emplace_back(definition()->columns[static_cast<std::size_t>(c - 1)].name);
         appendTabSeparatedRow(text, names);
         appendHtmlRow(html, names, true);
-        appendCellsRow(cellsOut, names);
+        appendCellsRow(cells, names);
     }
     std::vector<std::optional<QString>> row(static_cast<std::size_t>(right - left + 1));
     for (long r = top; r <= bottom; ++r) {
@@ -88,7 +85,7 @@ int DataGrid::Copy(bool withHeaders) {
         if (withHeaders || r > top) text += QLatin1Char('\n');
         appendTabSeparatedRow(text, row);
         appendHtmlRow(html, row);
-        appendCellsRow(cellsOut, row);
+        appendCellsRow(cells, row);
     }
     endHtmlTable(html);
     auto data = std::make_unique<QMimeData>();

@@ -7,8 +7,6 @@
 #include <optional>
 #include <vector>
 
-class QDataStream;
-
 namespace grid {
 
 // A block of cells as the clipboard carries it between the grid and spreadsheets: a tab between
@@ -35,8 +33,8 @@ std::vector<QStringList> parseTabSeparated(const QString& text);
 // exact value, so that a paste inside the program keeps NULL apart from the empty string, which the
 // text cannot. It is written a row at a time, as the other forms are.
 inline constexpr char kCellsMimeType[] = "application/x-marvolent-cells";
-void beginCells(QDataStream& out);
-void appendCellsRow(QDataStream& out, const std::vector<std::optional<QString>>& row);
+void beginCells(QByteArray& out);
+void appendCellsRow(QByteArray& out, const std::vector<std::optional<QString>>& row);
 QByteArray toCells(const CellBlock& block);
 // The block back; nullopt for bytes that are not a whole block of this form.
 std::optional<CellBlock> parseCells(const QByteArray& bytes);
