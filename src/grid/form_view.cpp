@@ -365,7 +365,7 @@ void FormView::keyPressEvent(QKeyEvent* event) {
         forwarding_ = true;
         QCoreApplication::sendEvent(target, event);
         forwarding_ = false;
-        event->accept();
+        event->accept();  // the field may have left it ignored
         return;
     }
     QListView::keyPressEvent(event);
