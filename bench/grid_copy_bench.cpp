@@ -1,5 +1,6 @@
 // Copy speed of the grid: a 100,000-row × 8-column SQLite table retrieved once, every cell selected and
-// copied to the clipboard (tab-separated text and the HTML table), median of five runs. The baseline,
+// copied to the clipboard (tab-separated text, the HTML table and the grid's own form of the cells, which
+// keeps NULL apart from the empty string), median of five runs. The baseline,
 // in the same run with the sides alternating: the same cells' text, already held as std::strings,
 // joined into the same tab-separated text with the same quoting and put on the clipboard as text:
 // the plain cost of the text itself.

@@ -158,7 +158,7 @@ void DataGrid::buildView() {
     const QFont labels = fontOf(*definition(), definition()->text, font());
     const bool fieldBorder = definition()->attribute(definition()->column, QStringLiteral("Border")) != QLatin1String("0");
     if (definition()->style == StyleType::Form) {
-        auto* form = new FormView(*model_, [this] { return currentRow_; }, this);
+        auto* form = new FormView(*model_, [this] { return currentRow_; }, [this] { return currentColumn_; }, this);
         form->setModel(filter_);
         form->setFonts(labels, font(), fieldBorder);
         connect(form->selectionModel(), &QItemSelectionModel::currentChanged, this,

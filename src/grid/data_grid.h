@@ -196,8 +196,9 @@ public:
     // rows or columns there are, or a value a column refuses, is refused whole with a box saying why:
     // nothing of it is kept. 1 when pasted, -1 when refused.
     int Paste();
-    // Deletes every row that has a selected cell (the current row when nothing else is selected);
-    // Update deletes them in the database. The number of rows deleted, or -1.
+    // Deletes every row that has a selected cell (the current row when nothing else is selected),
+    // of the rows shown: a row the filter hides is never deleted. Update deletes them in the database;
+    // rowsdeleted tells the owner. The number of rows deleted, or -1.
     long DeleteSelectedRows();
     // The rows (from 1, ascending) with at least one selected cell; the current row when none has.
     std::vector<long> rowsOfSelection() const;
@@ -213,6 +214,8 @@ public:
     // SetRow, RowCount, GetItemString...) keep counting every row, shown or not.
     int SetFilter(const QString& text, bool matchCase = false, int column = 0);
     bool filterActive() const;
+    // The row (from 1) is one the user can see: there is such a row and the filter shows it.
+    bool rowShown(long row) const;
     // "12 of 1,000,000 rows", as the find bar shows beside the filter.
     QString filterCountText() const;
     // The find bar, with the focus in its find text or its filter text. Closing it drops the
@@ -251,6 +254,8 @@ signals:
     void itemchanged(long row, int column, const QString& data);
     // Changes were taken back by Undo, RevertRow or RevertAll; hasChanges() says whether any is left.
     void changesundone();
+    // DeleteSelectedRows deleted count rows, for Update to delete in the table.
+    void rowsdeleted(long count);
 
 private:
 

@@ -66,14 +66,17 @@ int DataGrid::Copy(bool withHeaders) {
         errorText_ = QStringLiteral("There is no cell to copy.");
         return -1;
     }
-    // Both forms are written as the rows are read: the cells are never held a second time.
+    // Every form is written as the rows are read: the cells are never held a second time.
     QString text, html;
+    QByteArray cells;
     beginHtmlTable(html);
+    beginCells(cells);
     if (withHeaders) {
         std::vector<std::optional<QString>> names;
         for (int c = left; c <= right; ++c) names.emplace_back(definition()->columns[static_cast<std::size_t>(c - 1)].name);
         appendTabSeparatedRow(text, names);
         appendHtmlRow(html, names, true);
+        appendCellsRow(cells, names);
     }
     std::vector<std::optional<QString>> row(static_cast<std::size_t>(right - left + 1));
     for (long r = top; r <= bottom; ++r) {
@@ -82,11 +85,13 @@ int DataGrid::Copy(bool withHeaders) {
         if (withHeaders || r > top) text += QLatin1Char('\n');
         appendTabSeparatedRow(text, row);
         appendHtmlRow(html, row);
+        appendCellsRow(cells, row);
     }
     endHtmlTable(html);
     auto data = std::make_unique<QMimeData>();
     data->setText(text);
     data->setHtml(html);
+    data->setData(QString::fromLatin1(kCellsMimeType), cells);
     QGuiApplication::clipboard()->setMimeData(data.release());
     return 1;
 }
@@ -106,7 +111,17 @@ int DataGrid::Paste() {
     syncModel();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const QString text = data && data->hasText() ? data->text() : QString();
-    const std::vector<QStringList> rows = parseTabSeparated(text);
+    // Copied in the program: each cell exactly, NULL apart from the empty string. Text from
+    // elsewhere is taken as typed.
+    const QString ownType = QString::fromLatin1(kCellsMimeType);
+    std::optional<CellBlock> own = data && data->hasFormat(ownType) ? ownCells(data->data(ownType), text) : std::nullopt;
+    const bool exact = own.has_value();
+    CellBlock rows;
+    if (exact) {
+        rows = std::move(*own);
+    } else {
+        for (const QStringList& fields : parseTabSeparated(text)) rows.emplace_back(fields.begin(), fields.end());
+    }
     if (rows.empty()) return refusePaste(QStringLiteral("The clipboard holds no text to paste."));
     // Rows go down the rows shown, the filter's when it is on.
     const long fromShown = viewRowOf(currentRow_);
@@ -114,12 +129,12 @@ int DataGrid::Paste() {
         return refusePaste(QStringLiteral("There is no current cell to paste at."));
 
     const int columns = static_cast<int>(definition()->columns.size());
-    qsizetype width = 0;
-    for (const QStringList& r : rows) width = std::max(width, r.size());
+    std::size_t width = 0;
+    for (const auto& r : rows) width = std::max(width, r.size());
     const long from = currentRow_;
     const int at = currentColumn_;
     const QString& atName = definition()->columns[static_cast<std::size_t>(at - 1)].name;
-    if (at - 1 + width > columns)
+    if (at - 1 + static_cast<int>(width) > columns)
         return refusePaste(QStringLiteral("The text has %1 columns, but from column %2 (%3) on the grid has only %4.")
                                .arg(width)
                                .arg(at)
@@ -135,16 +150,18 @@ int DataGrid::Paste() {
     // Every cell is checked before any is kept: a refused value leaves the rows as they were.
     std::vector<GridModel::UserEntry> entries;
     for (std::size_t r = 0; r < rows.size(); ++r)
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
             const long row = modelRowAt(fromShown + static_cast<long>(r));
             const int column = at + static_cast<int>(c);
-            GridModel::UserEntry entry = model_->checkUserText(row, column, rows[r][c]);
+            const std::optional<QString>& cell = rows[r][c];
+            GridModel::UserEntry entry = exact ? model_->checkExactValue(row, column, cell) : model_->checkUserText(row, column, *cell);
             if (!entry.accepted)
-                return refusePaste(QStringLiteral("Row %1, column %2 (%3) does not take \"%4\": %5")
+                return refusePaste(QStringLiteral("Row %1, column %2 (%3) does not take %4: %5")
                                        .arg(row)
                                        .arg(column)
                                        .arg(definition()->columns[static_cast<std::size_t>(column - 1)].name,
-                                            shownValue(rows[r][c]), entry.refusal));
+                                            cell ? QStringLiteral("\"%1\"").arg(shownValue(*cell)) : QStringLiteral("NULL"),
+                                            entry.refusal));
             entries.push_back(std::move(entry));
         }
     const std::shared_ptr<bool> alive = alive_;
@@ -156,10 +173,10 @@ int DataGrid::Paste() {
     // One paste is one step for Undo.
     model_->beginStep();
     for (std::size_t r = 0; r < rows.size(); ++r)
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
             // An itemchanged handler may close the grid.
             if (!*alive) return -1;
-            model_->keepUserEntry(targets[r], at + static_cast<int>(c), entries[k++], rows[r][c]);
+            model_->keepUserEntry(targets[r], at + static_cast<int>(c), entries[k++], rows[r][c].value_or(QString()));
         }
     if (!*alive) return -1;
     model_->endStep();
@@ -203,7 +220,9 @@ long DataGrid::DeleteSelectedRows() {
     currentRow_ = std::min(first, RowCount());
     if (currentRow_ > 0) setCurrent(currentRow_, false);
     if (view_) view_->verticalScrollBar()->setValue(scrolled);
-    return static_cast<long>(rows.size());
+    const long count = static_cast<long>(rows.size());
+    emit rowsdeleted(count);
+    return count;
 }
 
 }  // namespace grid

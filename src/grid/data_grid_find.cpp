@@ -25,6 +25,8 @@ long DataGrid::viewRowCount() const { return filter_->rowCount(); }
 
 bool DataGrid::filterActive() const { return filter_->active(); }
 
+bool DataGrid::rowShown(long row) const { return validRow(row) && viewRowOf(row) > 0; }
+
 QString DataGrid::filterCountText() const { return filter_->countText(); }
 
 void DataGrid::showFilterCount() {

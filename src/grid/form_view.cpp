@@ -2,7 +2,10 @@
 
 #include <QAbstractProxyModel>
 #include <QEvent>
+#include <QCoreApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -176,6 +179,9 @@ public:
     }
     // The field (from 1) the user was last in, 0 for none yet.
     int lastField() const { return lastField_; }
+    QWidget* field(int column) const {
+        return column >= 1 && column <= static_cast<int>(edits_.size()) ? edits_[static_cast<std::size_t>(column - 1)] : nullptr;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -293,7 +299,8 @@ private:
 
 }  // namespace
 
-FormView::FormView(GridModel& model, std::function<long()> currentRow, QWidget* parent) : QListView(parent), model_(model) {
+FormView::FormView(GridModel& model, std::function<long()> currentRow, std::function<int()> currentColumn, QWidget* parent)
+    : QListView(parent), model_(model), currentColumn_(std::move(currentColumn)) {
     setObjectName(QStringLiteral("form_view"));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -331,6 +338,57 @@ int FormView::lastField() const {
 void FormView::dropTyped(int column) {
     if (!editing_.isValid()) return;
     if (auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_))) editor->dropTyped(column);
+}
+
+QWidget* FormView::field(int column) const {
+    if (!editing_.isValid()) return nullptr;
+    auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_));
+    return editor ? editor->field(column) : nullptr;
+}
+
+void FormView::keyPressEvent(QKeyEvent* event) {
+    // Typed on the form itself, not in a field: the key goes to the current record's field as to a
+    // grid's current cell, replacing its text.
+    const bool typed = !event->text().isEmpty() && event->text().front().isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed) {
+        // A field that takes no typing (read-only) passes the key back up here.
+        event->accept();
+        if (forwarding_ || !editing_.isValid()) return;
+        auto* editor = dynamic_cast<RecordEditor*>(indexWidget(editing_));
+        QWidget* target = editor ? editor->field(editor->lastField() > 0 ? editor->lastField() : currentColumn_()) : nullptr;
+        if (!target) target = field(1);
+        if (!target) return;
+        target->setFocus(Qt::OtherFocusReason);
+        if (auto* line = qobject_cast<QLineEdit*>(target)) line->selectAll();
+        if (auto* text = qobject_cast<MultiLineEdit*>(target)) text->selectAll();
+        forwarding_ = true;
+        QCoreApplication::sendEvent(target, event);
+        forwarding_ = false;
+        event->accept();  // the field may have left it ignored
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void FormView::mousePressEvent(QMouseEvent* event) {
+    QListView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    // A press on a field of a record that was not current lands here, as the record's fields are
+    // made only now: the field under the pointer takes the focus, the caret where the click was.
+    const QPoint at = event->position().toPoint();
+    QWidget* under = viewport()->childAt(at);
+    if (auto* line = qobject_cast<QLineEdit*>(under)) {
+        line->setFocus(Qt::MouseFocusReason);
+        line->setCursorPosition(line->cursorPositionAt(line->mapFrom(viewport(), at)));
+        return;
+    }
+    for (QWidget* w = under; w && w != viewport(); w = w->parentWidget())
+        if (auto* text = qobject_cast<MultiLineEdit*>(w)) {
+            text->setFocus(Qt::MouseFocusReason);
+            text->setTextCursor(text->cursorForPosition(text->viewport()->mapFrom(viewport(), at)));
+            return;
+        }
 }
 
 void FormView::reloadEditor() {

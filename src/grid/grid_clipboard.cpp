@@ -1,6 +1,96 @@
 #include "grid_clipboard.h"
 
+#include <QtEndian>
+
+#include <cstring>
+
 namespace grid {
+
+namespace {
+
+constexpr quint32 kCellsMagic = 0x4d564331;  // "MVC1"
+
+// Little-endian throughout; a text is its length in UTF-16 units and those units, as QString holds them.
+void appendU32(QByteArray& out, quint32 v) {
+    const quint32 le = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&le), sizeof le);
+}
+
+bool readU32(const QByteArray& in, qsizetype& at, quint32& v) {
+    if (in.size() - at < static_cast<qsizetype>(sizeof v)) return false;
+    v = qFromLittleEndian<quint32>(in.constData() + at);
+    at += sizeof v;
+    return true;
+}
+
+}  // namespace
+
+void beginCells(QByteArray& out) { appendU32(out, kCellsMagic); }
+
+void appendCellsRow(QByteArray& out, const std::vector<std::optional<QString>>& row) {
+    appendU32(out, static_cast<quint32>(row.size()));
+    for (const auto& cell : row) {
+        out.append(static_cast<char>(cell ? 1 : 0));
+        if (!cell) continue;
+        appendU32(out, static_cast<quint32>(cell->size()));
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            out.append(reinterpret_cast<const char*>(cell->constData()), cell->size() * 2);
+        } else {
+            for (QChar c : *cell) {
+                const quint16 le = qToLittleEndian(c.unicode());
+                out.append(reinterpret_cast<const char*>(&le), 2);
+            }
+        }
+    }
+}
+
+QByteArray toCells(const CellBlock& block) {
+    QByteArray bytes;
+    beginCells(bytes);
+    for (const auto& row : block) appendCellsRow(bytes, row);
+    return bytes;
+}
+
+std::optional<CellBlock> parseCells(const QByteArray& bytes) {
+    qsizetype at = 0;
+    quint32 magic = 0;
+    if (!readU32(bytes, at, magic) || magic != kCellsMagic) return std::nullopt;
+    CellBlock block;
+    while (at < bytes.size()) {
+        quint32 count = 0;
+        // Every cell takes a byte at least: a count past what is left is no block.
+        if (!readU32(bytes, at, count) || count > static_cast<quint64>(bytes.size() - at)) return std::nullopt;
+        std::vector<std::optional<QString>> row;
+        row.reserve(count);
+        for (quint32 c = 0; c < count; ++c) {
+            if (at >= bytes.size()) return std::nullopt;
+            const char present = bytes[at++];
+            if (present == 0) {
+                row.emplace_back(std::nullopt);
+                continue;
+            }
+            quint32 length = 0;
+            if (present != 1 || !readU32(bytes, at, length) || length > static_cast<quint64>(bytes.size() - at) / 2)
+                return std::nullopt;
+            QString value(static_cast<qsizetype>(length), Qt::Uninitialized);
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+                std::memcpy(value.data(), bytes.constData() + at, 2 * static_cast<std::size_t>(length));
+            } else {
+                for (quint32 k = 0; k < length; ++k) value[k] = QChar(qFromLittleEndian<quint16>(bytes.constData() + at + 2 * k));
+            }
+            at += 2 * static_cast<qsizetype>(length);
+            row.emplace_back(std::move(value));
+        }
+        block.push_back(std::move(row));
+    }
+    return block;
+}
+
+std::optional<CellBlock> ownCells(const QByteArray& bytes, const QString& text) {
+    std::optional<CellBlock> block = parseCells(bytes);
+    if (!block || toTabSeparated(*block) != text) return std::nullopt;
+    return block;
+}
 
 QString tabSeparatedField(const QString& value) {
     bool quote = false;

@@ -115,6 +115,31 @@ GridModel::UserEntry GridModel::checkUserText(long row, int column, const QStrin
     return entry;
 }
 
+GridModel::UserEntry GridModel::checkExactValue(long row, int column, const std::optional<QString>& value) const {
+    if (!validRow(row) || !validColumn(column) || (value && !value->isEmpty())) return checkUserText(row, column, value.value_or(QString()));
+    UserEntry entry;
+    entry.accepted = true;
+    const ColumnDef& c = definition_->columns[static_cast<std::size_t>(column - 1)];
+    if (!value) {
+        entry.unchanged = isNull(row, column);
+        if (!entry.unchanged && c.nullable == 0) {  // SQL_NO_NULLS
+            entry.accepted = false;
+            entry.refusal = QStringLiteral("The column may not hold NULL.");
+        }
+        return entry;
+    }
+    // The empty string onto NULL: typed, an empty field would leave the NULL.
+    if (c.kind() != ValueKind::Text || !isNull(row, column)) return checkUserText(row, column, *value);
+    CheckedEntry checked = checkEntry(c, *value);
+    if (!checked.accepted()) {
+        entry.accepted = false;
+        entry.refusal = checked.refusal;
+        return entry;
+    }
+    entry.value = std::move(checked.value);
+    return entry;
+}
+
 bool GridModel::keepUserEntry(long row, int column, const UserEntry& entry, const QString& text) {
     if (!entryOpen_ || !entry.accepted || entry.unchanged) return false;
     if (!setValue(row, column, entry.value)) return false;

@@ -76,6 +76,9 @@ public:
         QString refusal;
     };
     UserEntry checkUserText(long row, int column, const QString& text) const;
+    // A cell's exact value as the program's own clipboard carries it: nullopt is NULL (refused in a
+    // column that may not hold it), an empty text the empty string where the column holds text.
+    UserEntry checkExactValue(long row, int column, const std::optional<QString>& value) const;
     // Keeps a checked entry and announces it with entryKept, as typed text is; true when it changed
     // the value.
     bool keepUserEntry(long row, int column, const UserEntry& entry, const QString& text);

@@ -1,5 +1,6 @@
 #include "grid_view.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -191,8 +192,59 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     // selected unasked would make the next "Delete selected rows" delete every row.
     QObject::disconnect(horizontalHeader(), SIGNAL(sectionPressed(int)), this, nullptr);
     QObject::disconnect(horizontalHeader(), SIGNAL(sectionEntered(int)), this, nullptr);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    // A click on the current cell edits it through delayedEdit_, not Qt's SelectedClicked.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    delayedEdit_.setSingleShot(true);
+    connect(&delayedEdit_, &QTimer::timeout, this, &GridView::openDelayedEdit);
+}
+
+void GridView::dropDelayedEdit() {
+    delayedEdit_.stop();
+    clickedCurrent_ = QPersistentModelIndex();
+}
+
+void GridView::openDelayedEdit() {
+    const QModelIndex index = clickedCurrent_;
+    clickedCurrent_ = QPersistentModelIndex();
+    if (!index.isValid() || index != currentIndex() || state() == QAbstractItemView::EditingState || !hasFocus()) return;
+    edit(index);
+}
+
+bool GridView::event(QEvent* event) {
+    // Sent before any shortcut of the sheet runs.
+    if (event->type() == QEvent::ShortcutOverride) dropDelayedEdit();
+    return QTableView::event(event);
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+    dropDelayedEdit();
+    const QModelIndex at = indexAt(event->position().toPoint());
+    pressedOnCurrent_ = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && at.isValid() &&
+                        at == currentIndex() && selectionModel()->isSelected(at) && state() != QAbstractItemView::EditingState;
+    QTableView::mousePressEvent(event);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event) {
+    const bool onCurrent = pressedOnCurrent_;
+    pressedOnCurrent_ = false;
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (onCurrent && event->button() == Qt::LeftButton && at.isValid() && at == currentIndex() &&
+        state() != QAbstractItemView::EditingState) {
+        clickedCurrent_ = at;
+        delayedEdit_.start(QApplication::doubleClickInterval());
+    }
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
+    dropDelayedEdit();
+    pressedOnCurrent_ = false;
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void GridView::focusOutEvent(QFocusEvent* event) {
+    dropDelayedEdit();
+    QTableView::focusOutEvent(event);
 }
 
 void GridView::commitEditor() {
@@ -212,6 +264,7 @@ void GridView::selectWholeColumn(int column) {
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {
+    dropDelayedEdit();
     // Before a key would start typing into the cell.
     if (event->key() == Qt::Key_Space && state() != QAbstractItemView::EditingState) {
         const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTableView>
+#include <QTimer>
 
 namespace grid {
 
@@ -17,9 +19,27 @@ public:
     // Every cell of a column (from 0) added to the selection, the current row kept.
     void selectWholeColumn(int column);
 
+    // Rows are never looked for by typed text: a key belongs to the current cell.
+    void keyboardSearch(const QString&) override {}
+
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A click on the current cell opens its editor once no double-click can follow; a key, a
+    // shortcut, another press or the focus leaving before then drops it. Qt's own delayed edit
+    // would instead keep keys from the cell meanwhile and open the editor wherever the focus is.
+    void dropDelayedEdit();
+    void openDelayedEdit();
+    QTimer delayedEdit_;
+    QPersistentModelIndex clickedCurrent_;
+    bool pressedOnCurrent_ = false;
 };
 
 }  // namespace grid

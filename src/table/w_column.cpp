@@ -49,6 +49,7 @@ WColumn::WColumn(AppState& state) : state_(state) {
     connect(dw_1, &grid::DataGrid::clicked, this, &WColumn::clicked);
     connect(dw_1, &grid::DataGrid::itemchanged, this, &WColumn::itemchanged);
     connect(dw_1, &grid::DataGrid::changesundone, this, &WColumn::changesundone);
+    connect(dw_1, &grid::DataGrid::rowsdeleted, this, &WColumn::rowsdeleted);
 
     addUserEvent(QStringLiteral("ue_retrieve"), [this](const runtime::EventArgs&) { ue_retrieve(); });
     addUserEvent(QStringLiteral("ue_insert"), [this](const runtime::EventArgs&) { ue_insert(); });
@@ -271,7 +272,8 @@ void WColumn::ue_insert() {
 
 void WColumn::ue_delete() {
     const long ll_row = dw_1->GetRow();
-    if (ll_row < 1)
+    // A current row the filter hides is no row the user chose: nothing happens, as without one.
+    if (ll_row < 1 || !dw_1->rowShown(ll_row))
         return;
     // A read-only grid refuses: nothing is then left to save.
     if (dw_1->DeleteRow(ll_row) != 1)
@@ -387,6 +389,13 @@ void WColumn::clicked(long row) {
 void WColumn::itemchanged() {
     ib_modified = true;
     // A cell editor still open when the frame is destroyed commits on its way out, after the menu.
+    if (state_.m_utama)
+        state_.m_utama->m_table.m_save->setEnabled(true);
+}
+
+void WColumn::rowsdeleted() {
+    // As ue_delete marks the sheet: Save sends the deletes and closing asks about them.
+    ib_modified = true;
     if (state_.m_utama)
         state_.m_utama->m_table.m_save->setEnabled(true);
 }

@@ -166,12 +166,14 @@ TEST_P(Clipboard, PastedTextIsKeptAsTypedAndSaveWritesItByKey) {
     EXPECT_EQ(grid->ModifiedCount(), 0);
     EXPECT_TRUE(changed.empty());
 
+    // The same text as another program puts it, without the grid's own form beside it.
+    putText(clipText());
     grid->SetRow(7);
     grid->SetColumn(2);
     ASSERT_EQ(grid->Paste(), 1) << grid->errorText().toStdString();
     EXPECT_TRUE(dialogs.messageBoxes().empty());
-    // The clipboard carries NULL as an empty field: a text column takes it as the empty string,
-    // a number column as NULL.
+    // The text carries NULL as an empty field: a text column takes it as the empty string, a number
+    // column as NULL.
     const std::vector<Cells> expected = {
         {"plain", "10"}, {"", std::nullopt}, {"tab\there", "30"}, {"two\nlines", "40"}, {"say \"hi\"", "50"}, {"", "60"}};
     for (int r = 0; r < 6; ++r) EXPECT_EQ(cellsOf(7 + r), expected[static_cast<std::size_t>(r)]) << "row " << 7 + r;
@@ -373,7 +375,8 @@ TEST_P(Selection, CtrlCAndCtrlVCopyAndPasteWhileTheGridHasTheFocus) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell(7, 2));
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(cellsOf(7), (Cells{"plain", "10"}));
-    EXPECT_EQ(cellsOf(8), (Cells{"", std::nullopt}));
+    // Copied and pasted inside the grid, NULL stays NULL.
+    EXPECT_EQ(cellsOf(8), (Cells{std::nullopt, std::nullopt}));
     EXPECT_FALSE(editing());
     // In an open editor the keys are the editor's: its text is copied, not the cells.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell(9, 2));
