@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+
+#include <algorithm>
 
 #include <sql.h>
 #include <sqlext.h>
