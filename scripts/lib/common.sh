@@ -55,17 +55,50 @@ marvolent_build_dir() {
   fi
 }
 
+# marvolent_build [--sanitize] [--target NAME]... [--quiet]
+# Configures and builds; --target builds only those targets, --quiet keeps the output in
+# <build dir>/marvolent-build.log and shows its tail only when a step fails.
 marvolent_build() {
+  local sanitize="" quiet=0
+  local -a targets=()
+  while (($#)); do
+    case $1 in
+      --sanitize) sanitize=--sanitize; shift ;;
+      --target) (($# >= 2)) || marvolent_die "marvolent_build: --target needs a name"; targets+=(--target "$2"); shift 2 ;;
+      --quiet) quiet=1; shift ;;
+      *) marvolent_die "marvolent_build: unknown option $1" ;;
+    esac
+  done
   local -a options=()
-  case ${1:-} in
-    '') options=(-DMARVOLENT_SANITIZE=OFF) ;;
-    --sanitize) options=(-DMARVOLENT_SANITIZE=ON -DMARVOLENT_BENCH=OFF) ;;
-    *) marvolent_die "marvolent_build: unknown option $1" ;;
-  esac
+  if [[ -n $sanitize ]]; then
+    options=(-DMARVOLENT_SANITIZE=ON -DMARVOLENT_BENCH=OFF)
+  else
+    options=(-DMARVOLENT_SANITIZE=OFF)
+  fi
   local dir
-  dir=$(marvolent_build_dir "${1:-}")
+  dir=$(marvolent_build_dir $sanitize)
   # A tree configured earlier keeps its generator; passing -G again would make cmake refuse.
   [[ -f $dir/CMakeCache.txt ]] || options+=(-G Ninja)
-  cmake -S "$MARVOLENT_ROOT" -B "$dir" "${options[@]}"
-  cmake --build "$dir" --parallel "$(nproc)"
+  if ((!quiet)); then
+    cmake -S "$MARVOLENT_ROOT" -B "$dir" "${options[@]}"
+    cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+    return
+  fi
+  mkdir -p "$dir"
+  local log=$dir/marvolent-build.log
+  if ! { cmake -S "$MARVOLENT_ROOT" -B "$dir" "${options[@]}" &&
+         cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"; } >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    marvolent_die "the build failed; the whole output is in $log"
+  fi
+}
+
+# The user ini the driver manager reads and writes: ODBCINI when set, else ~/.odbc.ini under HOME.
+# unixODBC itself takes the login's home from the password database and passes HOME by, so a
+# session with HOME elsewhere would write into another home than its own.
+marvolent_odbc_env() {
+  if [[ -z ${ODBCINI:-} ]]; then
+    [[ -n ${HOME:-} ]] || marvolent_die "neither ODBCINI nor HOME is set"
+    export ODBCINI=$HOME/.odbc.ini
+  fi
 }

@@ -99,6 +99,7 @@ WConnect::WConnect(AppState& state) : state_(state) {
     connect(lb_dsn, &QListWidget::itemSelectionChanged, this, &WConnect::selectionChanged);
     connect(cb_connect, &QPushButton::clicked, this, &WConnect::connectClicked);
     connect(cb_cancel, &QPushButton::clicked, this, &WConnect::cancelClicked);
+    buildDataSourceMenu();
     Resize(2100, 1050);
 }
 

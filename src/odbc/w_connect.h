@@ -2,8 +2,10 @@
 
 #include "runtime/window.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 struct AppState;
 
@@ -36,6 +38,15 @@ public:
     // The button Enter presses; none until a data source is selected.
     QPushButton* defaultButton() const { return default_; }
 
+    // The data-source commands of the list's context menu (w_connect_sources.cpp). Adding writes a user
+    // data source, lists the data sources anew and selects it, as a click would.
+    void addSqliteFile();
+    void addServer();
+    void removeDataSource();
+    // The context menu, its states brought up to date, as it would pop up; not shown.
+    QMenu* dataSourceMenu();
+    QAction* dataSourceAction(const QString& name) const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -43,7 +54,14 @@ private:
     void selectionChanged();
     void connectClicked();
     void cancelClicked();
+    void buildDataSourceMenu();
+    void popupDataSourceMenu(const QPoint& global);
+    // Lists the data sources anew and selects the one named (none for an empty name).
+    void listDataSources(const QString& select);
+    void refuse(const QString& why, bool failure = false);
 
     AppState& state_;
     QPushButton* default_ = nullptr;
+    QMenu* dataSourceMenu_ = nullptr;
+    QList<QAction*> dataSourceActions_;
 };

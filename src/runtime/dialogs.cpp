@@ -91,7 +91,7 @@ int QtDialogs::openFile(const OpenFileRequest& request, QString& path, QString& 
     const int comma = static_cast<int>(request.filter.indexOf(','));
     QFileDialog dialog(QApplication::activeWindow(), request.title, path);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(request.mayCreate ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilter(comma >= 0 ? request.filter.left(comma) : request.filter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return 0;

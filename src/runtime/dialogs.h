@@ -32,6 +32,8 @@ struct SaveFileRequest {
 struct OpenFileRequest {
     QString title;
     QString filter;  // "Description,pattern", as for SaveFileRequest
+    // A name of a file not there yet may be chosen too (the caller makes the file).
+    bool mayCreate = false;
 };
 
 struct ProgressRequest {
@@ -59,7 +61,7 @@ public:
     virtual int messageBox(const MessageBoxRequest& request) = 0;
     // Fills path (full path) and file (bare name) on OK; returns 1 on OK, 0 when cancelled, -1 on error.
     virtual int saveFile(const SaveFileRequest& request, QString& path, QString& file) = 0;
-    // An existing file to read; path and file, and the answer, as for saveFile.
+    // An existing file to read (or, with mayCreate, one to make); path and file, and the answer, as for saveFile.
     virtual int openFile(const OpenFileRequest& request, QString& path, QString& file) = 0;
     // The system's printer setup for this printer; returns 1 when accepted, 0 when cancelled.
     virtual int printerSetup(QPrinter& printer) = 0;

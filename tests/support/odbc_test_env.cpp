@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -155,18 +156,71 @@ Login mariaDbLogin() { return loginFrom("MARVOLENT_MARIADB_USER", "MARVOLENT_MAR
     return execSql(dsn, Login{}, statements);
 }
 
-ScopedDsn::ScopedDsn(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys)
-    : previous_(readFile(odbcIniPath())) {
+std::string iniFilePath(IniFile file) {
+    return file == IniFile::User ? odbcIniPath() : (root() / "odbc.ini").string();
+}
+
+std::string readIniFile(IniFile file) { return readFile(iniFilePath(file)); }
+
+ScopedDsn::ScopedDsn(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys,
+                     IniFile file)
+    : file_(file), previous_(readFile(iniFilePath(file))) {
     std::string section = "\n[" + name + "]\n";
     for (const auto& [key, value] : keys) section += key + "=" + value + "\n";
-    writeFile(odbcIniPath(), previous_ + section);
+    writeFile(iniFilePath(file_), previous_ + section);
 }
 
 ScopedDsn::~ScopedDsn() {
     try {
-        writeFile(odbcIniPath(), previous_);
+        writeFile(iniFilePath(file_), previous_);
     } catch (...) {
     }
+}
+
+KeptIniFiles::KeptIniFiles() : user_(readIniFile(IniFile::User)), system_(readIniFile(IniFile::System)) {}
+
+KeptIniFiles::~KeptIniFiles() {
+    try {
+        writeFile(iniFilePath(IniFile::User), user_);
+        writeFile(iniFilePath(IniFile::System), system_);
+        std::error_code ignored;
+        fs::remove(iniFilePath(IniFile::User) + ".marvolent-backup", ignored);
+    } catch (...) {
+    }
+}
+
+std::string odbcinst(const std::vector<std::string>& args, int* exitCode) {
+    // Made before the fork: the child of a threaded process may only exec.
+    std::vector<char*> argv{const_cast<char*>("odbcinst")};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execvp("odbcinst", argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return text;
 }
 
 }  // namespace testenv

@@ -41,16 +41,41 @@ Login mariaDbLogin();
                                    const std::vector<std::string>& statements);
 ::testing::AssertionResult execSql(const std::string& dsn, const std::vector<std::string>& statements);
 
-// A DSN added to the private odbc.ini for one scope; the file is put back as it was afterwards.
+enum class IniFile { User, System };
+std::string iniFilePath(IniFile file);
+std::string readIniFile(IniFile file);
+
+// A DSN added to the private odbc.ini (or the private system one) for one scope; the file is put back
+// as it was afterwards.
 class ScopedDsn {
 public:
-    ScopedDsn(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys);
+    ScopedDsn(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys,
+              IniFile file = IniFile::User);
     ~ScopedDsn();
     ScopedDsn(const ScopedDsn&) = delete;
     ScopedDsn& operator=(const ScopedDsn&) = delete;
 
 private:
+    IniFile file_;
     std::string previous_;
 };
+
+// Both private odbc.ini files put back as they were at construction, whatever wrote them meanwhile,
+// and any copy the program kept beside the user one removed.
+class KeptIniFiles {
+public:
+    KeptIniFiles();
+    ~KeptIniFiles();
+    KeptIniFiles(const KeptIniFiles&) = delete;
+    KeptIniFiles& operator=(const KeptIniFiles&) = delete;
+
+private:
+    std::string user_;
+    std::string system_;
+};
+
+// Runs the real odbcinst program with these arguments (no shell) under the private ini files; its
+// standard output, and its exit code in *exitCode when asked.
+std::string odbcinst(const std::vector<std::string>& args, int* exitCode = nullptr);
 
 }  // namespace testenv

@@ -95,6 +95,7 @@ int ScriptedDialogs::saveFile(const runtime::SaveFileRequest& request, QString& 
 int ScriptedDialogs::openFile(const runtime::OpenFileRequest& request, QString& path, QString& file) {
     Shown entry{Shown::Kind::OpenFile, {}, request.title, {}};
     entry.message.text = request.filter;
+    entry.mayCreate = request.mayCreate;
     shown_.push_back(entry);
     if (openAnswers_.empty()) {
         ADD_FAILURE() << "unexpected open-file dialog: " << request.title.toStdString();

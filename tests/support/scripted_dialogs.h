@@ -18,6 +18,7 @@ public:
         runtime::MessageBoxRequest message;  // for message boxes
         QString title;                       // for every kind
         QString objectName;                  // of a modal window
+        bool mayCreate = false;              // an open-file dialog that takes a new file's name
     };
 
     ~ScriptedDialogs() override;
