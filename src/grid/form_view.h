@@ -27,6 +27,10 @@ public:
     int lastField() const;
     void currentRowChanged(const QModelIndex& current);
 
+signals:
+    // The user typed into a field that cannot be changed.
+    void editRefused();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

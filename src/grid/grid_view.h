@@ -17,9 +17,16 @@ public:
     // Every cell of a column (from 0) added to the selection, the current row kept.
     void selectWholeColumn(int column);
 
+signals:
+    // The user tried to type into a cell that cannot be changed (by a key, F2 or a double-click).
+    void editRefused();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Typed letters never move to a row that starts with them: the find bar finds text.
+    void keyboardSearch(const QString&) override {}
 };
 
 }  // namespace grid
