@@ -98,7 +98,7 @@ void DataGrid::tellReadOnly() {
     notice_->setAccessibleName(notice_->text());
     notice_->show();
     // Said once as it appears; a screen reader reads the line again when asked.
-    if (!shown && QAccessible::isActive()) {
+    if (!shown) {
         QAccessibleEvent event(notice_, QAccessible::Alert);
         QAccessible::updateAccessibility(&event);
     }
