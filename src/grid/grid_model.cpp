@@ -189,8 +189,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return false;
         if (d->columns[static_cast<std::size_t>(index.column())].kind() == ValueKind::Binary) return true;
         if (bytes.find_first_of("\r\n") != std::string_view::npos) return true;
-        // The shown text was cut for length when it is shorter than the value's.
-        return displayText(row, column).toUtf8().size() < static_cast<qsizetype>(bytes.size());
+        return displayCutsText(bytes);
     }
     case MarkRole: return static_cast<int>(mark(row, column));
     case Qt::BackgroundRole: {

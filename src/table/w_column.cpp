@@ -102,12 +102,11 @@ void WColumn::explainReadOnly(const QString& syntax) {
     // The engine found a table to write to, and the picker took it away: the server does not update
     // the view. Without one, nothing told the rows apart.
     if (built->updatable() && state_.gs_sqltable.name.isEmpty())
-        dw_1->setReadOnlyReason(QStringLiteral("Read-only: the database does not update this view's rows, so a change "
-                                               "could not be saved. Nothing can be typed, inserted or deleted here."));
+        dw_1->setReadOnlyReason(QStringLiteral("Read-only: the database does not update this view, so no change to "
+                                               "its rows could be saved."));
     else if (!built->updatable())
-        dw_1->setReadOnlyReason(QStringLiteral("Read-only: the table has no primary key or unique index, nor anything "
-                                               "else that tells its rows apart, so a change could not be saved to the "
-                                               "one row meant. Nothing can be typed, inserted or deleted here."));
+        dw_1->setReadOnlyReason(QStringLiteral("Read-only: nothing tells this table's rows apart (no primary key or "
+                                               "unique index), so a change could not be saved to the one row meant."));
 }
 
 void WColumn::changeEvent(QEvent* event) {

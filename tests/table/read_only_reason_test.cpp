@@ -84,11 +84,9 @@ protected:
     const DataSourceCase& source() const { return GetParam().source(); }
     QString reason() const {
         return GetParam().why == Why::View
-                   ? QStringLiteral("Read-only: the database does not update this view's rows, so a change could not be "
-                                    "saved. Nothing can be typed, inserted or deleted here.")
-                   : QStringLiteral("Read-only: the table has no primary key or unique index, nor anything else that tells "
-                                    "its rows apart, so a change could not be saved to the one row meant. Nothing can be "
-                                    "typed, inserted or deleted here.");
+                   ? QStringLiteral("Read-only: the database does not update this view, so no change to its rows could be saved.")
+                   : QStringLiteral("Read-only: nothing tells this table's rows apart (no primary key or unique index), so a "
+                                    "change could not be saved to the one row meant.");
     }
     QString base_, object_;
 };
