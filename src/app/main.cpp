@@ -4,6 +4,7 @@
 #include <cstring>
 #include <langinfo.h>
 
+#include "app/application_setup.h"
 #include "app/kolvantis.h"
 #include "runtime/dialogs.h"
 
@@ -14,10 +15,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         std::setlocale(LC_CTYPE, "C.UTF-8");
     QApplication qapp(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Marvolent"));
-    // Lets a Wayland desktop match the window to its menu entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.marvolent.Marvolent"));
-    QApplication::setApplicationVersion(QStringLiteral(MARVOLENT_VERSION));
+    setUpApplication();
     runtime::QtDialogs dialogs;
     Kolvantis app(dialogs);
     app.create();

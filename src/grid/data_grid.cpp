@@ -77,6 +77,19 @@ DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent)
     findBar_ = new FindBar(this);
     findBar_->hide();
     outer->addWidget(findBar_);
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("grid_notice"));
+    notice_->setWordWrap(true);
+    notice_->setMargin(4);
+    notice_->setAutoFillBackground(true);
+    {
+        QPalette p = notice_->palette();
+        p.setColor(QPalette::Window, QColor(255, 248, 214));
+        p.setColor(QPalette::WindowText, Qt::black);
+        notice_->setPalette(p);
+    }
+    notice_->hide();
+    outer->addWidget(notice_);
     stack_ = new QStackedLayout;
     stack_->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(stack_);
@@ -199,6 +212,9 @@ void DataGrid::buildView() {
         });
         view_ = table;
     }
+    if (auto* table = qobject_cast<GridView*>(view_)) connect(table, &GridView::editRefused, this, &DataGrid::tellReadOnly);
+    if (auto* form = qobject_cast<FormView*>(view_)) connect(form, &FormView::editRefused, this, &DataGrid::tellReadOnly);
+    nameView();
     view_->viewport()->installEventFilter(new ClickWatcher(view_, [this](long row) { viewClicked(modelRowAt(row)); }));
     QStringList names;
     for (const ColumnDef& c : definition()->columns) names << c.name;
@@ -229,6 +245,7 @@ int DataGrid::Create(const QString& syntax, QString& error) {
         return -1;
     }
     model_->setDefinition(std::move(*d));
+    notice_->hide();
     // A filter's column belongs to the definition it was set for.
     filter_->setFilter(QString(), false);
     findBar_->clearFilter();
@@ -523,8 +540,8 @@ bool DataGrid::refuseWithoutDefinition() {
 bool DataGrid::refuseReadOnly() {
     // A row that could never be saved is not offered, as its cells are not offered for typing.
     if (definition()->updatable()) return false;
-    errorText_ = QStringLiteral("These rows cannot be changed: they do not come from one table that can be written "
-                                "and whose rows can be told apart.");
+    errorText_ = readOnlyReason();
+    tellReadOnly();
     return true;
 }
 

@@ -133,6 +133,30 @@ public:
     int SaveValueToFile();
     int LoadValueFromFile();
 
+    // "View value": the current cell's whole value in a window of its own, run through the dialogs
+    // (see ValueViewer). An edit there is kept as typed text is (checked, undone by Undo, announced
+    // with itemchanged) or refused with the same box; a grid that cannot be changed only shows it.
+    // 1 when the value changed, 0 when the window closed without a change, -1 without a cell.
+    bool canViewValue() const;
+    int ViewValue();
+    // "Go to row": asks for a row number through the dialogs and makes that row current, in view, in
+    // the current column. A row the filter hides is refused in the window. 1 when gone, 0 when
+    // cancelled, -1 without rows.
+    int GoToRow();
+
+    // Why these rows cannot be changed, in the user's words. It is shown in a line above the rows
+    // (never in a box) once the user tries to type into a cell, insert or delete a row; the grid's
+    // own words stand until an owner gives better ones.
+    void setReadOnlyReason(const QString& reason);
+    QString readOnlyReason() const;
+    // For a command that would change the rows and was refused: says why, when the grid is read-only.
+    void tellIfReadOnly();
+    // The line's text while it shows; empty while hidden.
+    QString shownNotice() const;
+    // Names the view of the rows for the screen reader: the table it shows.
+    void setTableName(const QString& name);
+    QString tableName() const { return tableName_; }
+
     // Undo takes back the last change to the rows since the last retrieval or save: a value set
     // (typed, pasted, set to NULL or by SetItem), a row inserted or deleted; a paste and a delete of
     // several rows are one change each. The current row moves to it. Refused while a retrieval
@@ -282,6 +306,8 @@ private:
     // True, with the reason in errorText(), when the grid writes to no table.
     bool refuseWithoutDefinition();
     bool refuseReadOnly();
+    void tellReadOnly();
+    void nameView();
     // After Undo and the reverts: the current row is row (clamped), and the owner is told.
     void undone(long row);
     // The first and last row and column (from 1) of the selection's bounding rectangle, or of the
@@ -334,6 +360,9 @@ private:
     FindBar* findBar_ = nullptr;
     QAbstractItemView* view_ = nullptr;
     QLabel* errorLabel_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QString readOnlyReason_;
+    QString tableName_;
     QStackedLayout* stack_ = nullptr;
 
     // Retrieval.

@@ -17,6 +17,10 @@ bool canChangeRows(const DataGrid& grid) {
 
 }  // namespace
 
+void commandRefused(DataGrid& grid, const GridCommand& command) {
+    if (command.changesRows) grid.tellIfReadOnly();
+}
+
 const std::vector<GridCommand>& gridCommands() {
     static const std::vector<GridCommand> commands = {
         {"grid_export_csv", "Export to CSV...", "", "Writes the rows shown (or the selected rows) to a CSV file",
@@ -27,9 +31,9 @@ const std::vector<GridCommand>& gridCommands() {
         {"grid_copy_with_headers", "Copy with headers", "Ctrl+Shift+C", "Copies as Copy does, the column names as the first line",
          [](DataGrid& g) { g.Copy(true); }, hasRows},
         {"grid_paste", "Paste", "Ctrl+V", "Sets the cells from the current cell on from tab-separated text, each as if typed",
-         [](DataGrid& g) { g.Paste(); }, canChangeRows},
+         [](DataGrid& g) { g.Paste(); }, canChangeRows, false, true},
         {"grid_delete_selected_rows", "Delete selected rows", "", "Deletes every row with a selected cell; Save deletes them in the table",
-         [](DataGrid& g) { g.DeleteSelectedRows(); }, canChangeRows},
+         [](DataGrid& g) { g.DeleteSelectedRows(); }, canChangeRows, false, true},
         // Taking changes back before they are saved.
         {"grid_undo", "Undo", "Ctrl+Z", "Takes back the last change not yet saved: a value, a paste, an inserted or deleted row",
          [](DataGrid& g) { g.Undo(); }, [](const DataGrid& g) { return g.canUndo(); }, true},
@@ -48,12 +52,17 @@ const std::vector<GridCommand>& gridCommands() {
          [](DataGrid& g) { g.showFindBar(true); }, hasDefinition},
         // NULL, seen and set.
         {"grid_set_null", "Set to NULL", "Ctrl+Shift+0", "Sets the current cell to NULL, in a column that may hold NULL",
-         [](DataGrid& g) { g.SetToNull(); }, [](const DataGrid& g) { return g.canSetToNull(); }},
+         [](DataGrid& g) { g.SetToNull(); }, [](const DataGrid& g) { return g.canSetToNull(); }, false, true},
         // A binary cell's bytes, to and from a file.
         {"grid_save_value", "Save value to file...", "", "Writes the exact bytes of the current binary cell to a file",
          [](DataGrid& g) { g.SaveValueToFile(); }, [](const DataGrid& g) { return g.currentCellIsBinary(); }, true},
         {"grid_load_value", "Load value from file...", "", "Sets the current binary cell to a file's bytes, as if typed",
-         [](DataGrid& g) { g.LoadValueFromFile(); }, [](const DataGrid& g) { return g.canLoadValueFromFile(); }},
+         [](DataGrid& g) { g.LoadValueFromFile(); }, [](const DataGrid& g) { return g.canLoadValueFromFile(); }, false, true},
+        // Reading the rows: a value whole, a row by its number.
+        {"grid_view_value", "View value...", "Shift+F2", "Shows the current cell's whole value: text wrapped, binary as hex with its length, a PNG, JPEG or GIF as its picture; edits there count as typed",
+         [](DataGrid& g) { g.ViewValue(); }, [](const DataGrid& g) { return g.canViewValue(); }, true},
+        {"grid_go_to_row", "Go to row...", "Ctrl+G", "Asks for a row number and makes that row current",
+         [](DataGrid& g) { g.GoToRow(); }, hasRows},
     };
     return commands;
 }

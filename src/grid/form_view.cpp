@@ -130,8 +130,8 @@ void setFieldText(QWidget* field, const QString& text) {
 // leaves it, as it leaves any field).
 class RecordEditor : public QWidget {
 public:
-    RecordEditor(GridModel& model, long row, const FormMetrics& m, QWidget* parent)
-        : QWidget(parent), model_(model), row_(row), metrics_(m) {
+    RecordEditor(GridModel& model, long row, const FormMetrics& m, std::function<void()> refused, QWidget* parent)
+        : QWidget(parent), model_(model), row_(row), metrics_(m), refused_(std::move(refused)) {
         setAutoFillBackground(false);
         const GridDefinition* d = model.definition();
         const int n = m.columns(d);
@@ -185,6 +185,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && refused_ && !model_.definition()->updatable()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool modified = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            const bool typing = !modified && ((!key->text().isEmpty() && key->text().front().isPrint()) ||
+                                              key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace);
+            if (typing) refused_();
+        }
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             for (std::size_t c = 0; c < edits_.size(); ++c) {
                 if (edits_[c] != watched) continue;
@@ -220,6 +227,7 @@ private:
     GridModel& model_;
     long row_;
     FormMetrics metrics_;
+    std::function<void()> refused_;
     std::vector<QWidget*> edits_;
     std::vector<QString> loaded_;
     bool submitting_ = false;
@@ -231,6 +239,7 @@ public:
     FormDelegate(GridModel& model, std::function<long()> currentRow, QListView* view)
         : QStyledItemDelegate(view), model_(model), currentRow_(std::move(currentRow)), view_(view) {}
     FormMetrics metrics;
+    std::function<void()> refused;
 
     // As wide as the view, so a field reaching to the right edge narrows with it too.
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
@@ -283,7 +292,7 @@ public:
         painter->restore();
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        return new RecordEditor(model_, modelRowOf(index), metrics, parent);
+        return new RecordEditor(model_, modelRowOf(index), metrics, refused, parent);
     }
     void setEditorData(QWidget* editor, const QModelIndex&) const override { static_cast<RecordEditor*>(editor)->load(); }
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
@@ -306,7 +315,9 @@ FormView::FormView(GridModel& model, std::function<long()> currentRow, std::func
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setItemDelegate(new FormDelegate(model, std::move(currentRow), this));
+    auto* delegate = new FormDelegate(model, std::move(currentRow), this);
+    delegate->refused = [this] { emit editRefused(); };
+    setItemDelegate(delegate);
 }
 
 void FormView::setFonts(const QFont& label, const QFont& field, bool fieldBorder) {

@@ -31,6 +31,10 @@ public:
     // Records are never looked for by typed text: a key belongs to the current record.
     void keyboardSearch(const QString&) override {}
 
+signals:
+    // The user typed into a field that cannot be changed.
+    void editRefused();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

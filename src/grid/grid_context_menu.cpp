@@ -26,7 +26,10 @@ GridContextMenu::GridContextMenu(DataGrid& grid, QWidget& owner)
         }
         // A shortcut can come when the command cannot run; the menu's state is only refreshed as it opens.
         connect(a, &QAction::triggered, this, [this, &command] {
-            if (!command.enabled || command.enabled(grid_)) command.run(grid_);
+            if (!command.enabled || command.enabled(grid_))
+                command.run(grid_);
+            else
+                commandRefused(grid_, command);
         });
         owner.addAction(a);
         menu_->addAction(a);

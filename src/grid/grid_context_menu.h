@@ -28,11 +28,16 @@ struct GridCommand {
     void (*run)(DataGrid&);
     bool (*enabled)(const DataGrid&);
     bool separatorBefore = false;
+    // It changes the rows: refused in a grid that cannot be changed, it says why there.
+    bool changesRows = false;
 };
 
 // Every command of the menu, kept beside the grid's calls they run (data_grid_commands.cpp); a new
 // one is one entry there.
 const std::vector<GridCommand>& gridCommands();
+// A command whose state refused it, as a shortcut can ask for one: one that changes the rows says
+// why a grid that cannot be changed refused it.
+void commandRefused(DataGrid& grid, const GridCommand& command);
 // What opens the menu from the keyboard, besides the right mouse button.
 const std::vector<QKeySequence>& gridMenuKeys();
 

@@ -4,9 +4,11 @@
 #include <climits>
 #include <vector>
 
+#include <QTextDocument>
 #include <QWidget>
 
 #include "grid/cell_text.h"
+#include "grid/value_preview.h"
 
 namespace grid {
 
@@ -17,6 +19,7 @@ constexpr std::size_t kRunsBeforeReset = 32;
 }  // namespace
 
 const QString GridModel::kNullText = QStringLiteral("NULL");
+const QString GridModel::kNullLookalikeText = QStringLiteral("Text, not a NULL value");
 
 QColor GridModel::nullColor() { return QColor(128, 128, 128); }
 
@@ -80,6 +83,28 @@ QString GridModel::displayText(long row, int column) const {
     std::string_view bytes;
     if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return {};
     return cellDisplayText(definition_->columns[static_cast<std::size_t>(column - 1)], bytes);
+}
+
+QString GridModel::toolTip(long row, int column) const {
+    if (!validRow(row) || !validColumn(column)) return {};
+    std::string_view bytes;
+    if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return {};
+    const ValueKind kind = definition_->columns[static_cast<std::size_t>(column - 1)].kind();
+    if (bytes.empty() && kind != ValueKind::Binary) return {};
+    // Rich text, so that a value holding "<b>" is shown as written, and a long line wraps; hex keeps
+    // its lines of sixteen.
+    return Qt::convertFromPlainText(valueTip(kind, bytes), kind == ValueKind::Binary ? Qt::WhiteSpacePre : Qt::WhiteSpaceNormal);
+}
+
+QString GridModel::accessibleDescription(long row, int column) const {
+    QStringList said;
+    if (!isNull(row, column)) {
+        const QString shown = displayText(row, column).trimmed();
+        if (shown.compare(kNullText, Qt::CaseInsensitive) == 0) said << kNullLookalikeText;
+    }
+    const QString marked = markText(mark(row, column));
+    if (!marked.isEmpty()) said << marked;
+    return said.join(QStringLiteral(", "));
 }
 
 std::optional<QString> GridModel::item(long row, int column) const {
@@ -177,8 +202,19 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case LineBreaksRole: return d->columns[static_cast<std::size_t>(index.column())].kind() == ValueKind::Text;
     case Qt::AccessibleTextRole: return isNull(row, column) ? kNullText : displayText(row, column);
     case Qt::AccessibleDescriptionRole: {
-        const QString said = markText(mark(row, column));
+        const QString said = accessibleDescription(row, column);
         return said.isEmpty() ? QVariant() : QVariant(said);
+    }
+    case Qt::ToolTipRole: {
+        const QString tip = toolTip(row, column);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    case ShownCutRole: {
+        std::string_view bytes;
+        if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return false;
+        if (d->columns[static_cast<std::size_t>(index.column())].kind() == ValueKind::Binary) return true;
+        if (bytes.find_first_of("\r\n") != std::string_view::npos) return true;
+        return displayCutsText(bytes);
     }
     case MarkRole: return static_cast<int>(mark(row, column));
     case Qt::BackgroundRole: {

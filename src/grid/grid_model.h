@@ -43,6 +43,12 @@ public:
     static constexpr int NullRole = Qt::UserRole + 1;
     // True for a column whose values may hold line breaks (text), so its editor keeps them.
     static constexpr int LineBreaksRole = Qt::UserRole + 40;
+    // True when what the cell shows is not its whole value, however wide the cell: binary, a text
+    // with a line break, or one cut for length. Qt::ToolTipRole gives the value as a tooltip shows it.
+    static constexpr int ShownCutRole = Qt::UserRole + 41;
+    // A text cell that reads as the NULL marker ("NULL", "null") is described as text to the screen
+    // reader, so it never sounds like a NULL cell.
+    static const QString kNullLookalikeText;
     static const QString kNullText;
     static QColor nullColor();
     static QFont nullFont(QFont font);
@@ -58,6 +64,10 @@ public:
 
     // What a cell shows; "" outside the rows and for NULL.
     QString displayText(long row, int column) const;
+    // A cell's tooltip as rich text: its value whole (see valueTip); empty for NULL and outside the rows.
+    QString toolTip(long row, int column) const;
+    // What a cell says to the screen reader beside its text: the lookalike note and the change marks.
+    QString accessibleDescription(long row, int column) const;
     // A cell of a row there is that holds NULL.
     bool isNull(long row, int column) const;
     // The value as an editor starts from it; nullopt for NULL and outside the rows.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -101,6 +103,20 @@ public:
         else
             QStyledItemDelegate::setModelData(editor, model, index);
     }
+    // A cell that shows its whole value needs no tooltip; one that is cut, by its width or its kind,
+    // shows the value in one.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString tip = index.data(Qt::ToolTipRole).toString();
+        if (tip.isEmpty() || !cutInCell(option, index)) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        return true;
+    }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         if (auto* edit = qobject_cast<MultiLineEdit*>(editor)) {
             edit->setProperty(kCellProperty, option.rect);
@@ -129,6 +145,18 @@ protected:
 
 private:
     static constexpr const char* kCellProperty = "marvolent_cell";
+
+    bool cutInCell(const QStyleOptionViewItem& given, const QModelIndex& index) const {
+        if (index.data(GridModel::ShownCutRole).toBool()) return true;
+        QStyleOptionViewItem option = given;
+        initStyleOption(&option, index);
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        // The text's room as the style lays it out: the cell less its margins on either side.
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        return option.fontMetrics.horizontalAdvance(option.text) > room.width() - 2 * margin;
+    }
 
     // The line edit gives way to the multi-line editor, holding what was typed and the new break;
     // nothing reaches the row until the entry ends.
@@ -294,6 +322,20 @@ bool GridView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QTableView::eventFilter(watched, event);
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    bool typing = trigger == DoubleClicked || trigger == EditKeyPressed;
+    if (trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        typing = !text.isEmpty() && text.front().isPrint();
+    }
+    if (typing && index.isValid() && model() && !(model()->flags(index) & Qt::ItemIsEditable) &&
+        (editTriggers() & trigger)) {
+        emit editRefused();
+        return false;
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 void GridView::discardEditor() {

@@ -22,6 +22,10 @@ public:
     // Rows are never looked for by typed text: a key belongs to the current cell.
     void keyboardSearch(const QString&) override {}
 
+signals:
+    // The user tried to type into a cell that cannot be changed (by a key, F2 or a double-click).
+    void editRefused();
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -30,6 +34,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    using QTableView::edit;
 
 private:
     // A click on the current cell opens its editor once no double-click can follow; a key, a

@@ -65,11 +65,16 @@ double typeChars(const ColumnDef& c) {
     return 20;
 }
 
-// One line of text however the value is written: a cell has room for one.
+// One line of text however the value is written: every row prints one line high, so a row's page is
+// one division (and the page Describe names for it). A line break shows as the grid shows it, as
+// "↵", so the paper never reads two lines as one; a tab is a space.
 QString printable(QString text) {
     if (text.size() > kMaxPrintedChars) text.truncate(kMaxPrintedChars);
-    for (QChar& c : text)
-        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\u21b5"));
+    for (QChar& c : text) {
+        if (c == '\n' || c == '\r') c = QChar(0x21b5);
+        else if (c == '\t') c = ' ';
+    }
     return text;
 }
 

@@ -305,6 +305,8 @@ QString displayText(ValueKind kind, std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(cut)) + QStringLiteral("...");
 }
 
+bool displayCutsText(std::string_view bytes) { return bytes.size() > kDisplayBytes; }
+
 QString editText(ValueKind kind, std::string_view bytes) {
     if (kind == ValueKind::Binary) return hexPairs(bytes, bytes.size());
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));

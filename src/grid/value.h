@@ -30,6 +30,8 @@ std::optional<int> sqlTypeFromName(QStringView name);
 
 // What a cell shows: binary as "(binary, 12 bytes) 00 ff ...", long text cut to its first lines.
 QString displayText(ValueKind kind, std::string_view bytes);
+// Whether displayText shows less than the whole of a text value.
+bool displayCutsText(std::string_view bytes);
 // What an editor starts from: the whole value (binary as hex pairs).
 QString editText(ValueKind kind, std::string_view bytes);
 

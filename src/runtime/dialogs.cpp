@@ -4,11 +4,18 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 #include "pointer.h"
 
@@ -22,6 +29,18 @@ int buttonCount(MessageButtons buttons) {
     case MessageButtons::YesNoCancel: return 3;
     }
     return 1;
+}
+
+int titleBarWidth(const QString& title) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+    const QFontMetrics fm(font);
+    // The icon, three buttons about two lines of the title's font wide each, and the margins.
+    const int wanted = fm.horizontalAdvance(title) + 8 * fm.height();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? std::min(wanted, screen->availableGeometry().width()) : wanted;
 }
 
 namespace {
@@ -62,6 +81,11 @@ int QtDialogs::messageBox(const MessageBoxRequest& request) {
     // A screen reader announces the box by these; its text label alone is found only by walking it.
     box.setAccessibleName(request.title);
     box.setAccessibleDescription(request.text);
+    // The box sizes itself to its text and buttons, and sets that size fixed as it shows: only its
+    // layout's minimum width makes it wide enough for the title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleBarWidth(request.title), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.setDefaultButton(order.value(request.defaultButton - 1, order.front()));
     if (order.size() > 1)
         box.setEscapeButton(order.back());

@@ -86,4 +86,9 @@ public:
 // Number of buttons a button code shows.
 int buttonCount(MessageButtons buttons);
 
+// The width a window needs for its whole title in its title bar, within the screen's: a window manager
+// draws the title bold, often larger than the program's own font, beside an icon and up to three
+// buttons, and cuts what does not fit ("Mar...ent").
+int titleBarWidth(const QString& title);
+
 }  // namespace runtime

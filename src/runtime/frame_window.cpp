@@ -17,6 +17,7 @@
 
 #include <utility>
 
+#include "enter_presses_button.h"
 #include "layout_units.h"
 #include "menu_binder.h"
 #include "micro_help.h"
@@ -35,6 +36,8 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiAr
     setContextMenuPolicy(Qt::PreventContextMenu);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &FrameWindow::activated);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+    // Every window of the program lives in this frame's time.
+    pressFocusedButtonsOnEnter();
 
     // Shortcuts of the frame's own, not of the menu: the client area's built-in switching waits for
     // Ctrl to be released and walks the activation history, which skips covered sheets.

@@ -1,5 +1,6 @@
 #include "w_column.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QPainter>
@@ -85,11 +86,46 @@ void WColumn::openStep() {
     // Said to the screen reader, not in a box: the grid refuses typing by itself.
     if (readOnly() && dw_1->view())
         dw_1->view()->setAccessibleDescription(QStringLiteral("Read-only"));
+    explainReadOnly(syntax);
     fitToColumns();
     Timer(0.5);
 }
 
 bool WColumn::readOnly() const { return dw_1->definition() && !dw_1->definition()->updatable(); }
+
+void WColumn::explainReadOnly(const QString& syntax) {
+    if (!readOnly())
+        return;
+    QString error;
+    const std::optional<grid::GridDefinition> built = grid::parseDefinition(syntax, error);
+    if (!built)
+        return;
+    // The engine found a table to write to, and the picker took it away: the server does not update
+    // the view. Without one, nothing told the rows apart.
+    if (built->updatable() && state_.gs_sqltable.name.isEmpty())
+        dw_1->setReadOnlyReason(QStringLiteral("Read-only: the database does not update this view, so no change to "
+                                               "its rows could be saved."));
+    else if (!built->updatable())
+        dw_1->setReadOnlyReason(QStringLiteral("Read-only: nothing tells this table's rows apart (no primary key or "
+                                               "unique index), so a change could not be saved to the one row meant."));
+}
+
+void WColumn::changeEvent(QEvent* event) {
+    Window::changeEvent(event);
+    // The picker titles the sheet "Table " and the table's name once it is open.
+    if (event->type() == QEvent::WindowTitleChange && dw_1)
+        dw_1->setTableName(title().startsWith(QLatin1String("Table ")) ? title().mid(6) : title());
+}
+
+int WColumn::heightForRows(int rows) const {
+    const int line = dw_1->fontMetrics().height() + 6;
+    int pixels = (rows + 1) * line + 2 * dw_1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                 dw_1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (auto* table = qobject_cast<QTableView*>(dw_1->view()))
+        pixels = table->horizontalHeader()->sizeHint().height() + rows * table->verticalHeader()->defaultSectionSize() +
+                 2 * table->frameWidth() + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    return kGridY + runtime::pixelsToUnitsY(pixels) + 1 + kGridBottom;
+}
 
 int WColumn::widthForColumns() const {
     auto* table = qobject_cast<QTableView*>(dw_1->view());
@@ -110,7 +146,10 @@ void WColumn::fitToColumns() {
     const int areaWidth = runtime::pixelsToUnitsX(area.width());
     const int areaHeight = runtime::pixelsToUnitsY(area.height());
     int width = std::max(widthForColumns(), kNarrowestWidth);
-    int height = kDesignedHeight;
+    // The room below the sheet's place, within reason: three quarters of the area at most, so the
+    // sheets beneath stay in sight, and no more rows than kMostRowsAtOpen.
+    const int roomBelow = areaHeight - runtime::pixelsToUnitsY(at.y());
+    int height = std::max(kDesignedHeight, std::min({roomBelow, areaHeight * 3 / 4, heightForRows(kMostRowsAtOpen)}));
     // A sheet that would run past the area's edge moves back towards its left or top first, then
     // gives up what still does not fit.
     if (runtime::pixelsToUnitsX(at.x()) + width > areaWidth)

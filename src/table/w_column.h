@@ -34,7 +34,7 @@ public:
     int closeQueryStep() override;
     void closeStep() override;
 
-    grid::DataGrid* dw_1;
+    grid::DataGrid* dw_1 = nullptr;
 
     long il_row = 0;
     long il_nrow = 0;
@@ -46,8 +46,12 @@ public:
     std::int16_t ii_dw_side = 0;
     bool ib_first = true;
 
+    // A new sheet shows at most this many rows: taller, it would mostly hide the other sheets.
+    static constexpr int kMostRowsAtOpen = 40;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void ue_retrieve();
@@ -77,8 +81,13 @@ private:
 
     // The width (layout units) the sheet needs to show every column of the grid.
     int widthForColumns() const;
-    // Sizes a new sheet to its columns, never past the free part of the frame's client area.
+    // The height (layout units) of a sheet whose grid shows rows rows.
+    int heightForRows(int rows) const;
+    // Sizes a new sheet to its columns and to the room below it, never past the free part of the
+    // frame's client area.
     void fitToColumns();
+    // Why the grid cannot be changed, in words about this table, for the line the grid shows.
+    void explainReadOnly(const QString& syntax);
 
     // Runs a retrieval, then any close asked for while it ran.
     void retrieveNow();

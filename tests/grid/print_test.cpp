@@ -436,6 +436,35 @@ TEST_P(Printing, NullPrintsAsNullTheEmptyTextAsNothingAndALongValueIsCutInsideIt
     EXPECT_EQ(five[7].text, tail(5));
 }
 
+// Every row prints one line high, so a break in a value prints as the grid shows it, as "↵", on the
+// row's one line; a tab is a space. The rows below stay where the pages Describe names put them.
+TEST_P(Printing, ALineBreakPrintsAsTheGridShowsItOnTheRowsOneLine) {
+    ASSERT_TRUE(exec(source(), {QStringLiteral("UPDATE %1 SET note = 'north' || char(10) || 'south' WHERE id = 9").arg(table),
+                                QStringLiteral("UPDATE %1 SET note = 'a' || char(13) || char(10) || 'b' WHERE id = 10").arg(table),
+                                QStringLiteral("UPDATE %1 SET note = 'c' || char(9) || 'd' WHERE id = 11").arg(table)}));
+    open(all());
+    const QString path = file(QStringLiteral("breaks.pdf"));
+    ASSERT_EQ(printTo(path), 1);
+    const std::vector<Page> pages = pdfWords(path);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_EQ(pageOf(12), 1);
+    const auto notesOf = [&](long row) {
+        const std::vector<Word> line = lineOf(pages[0], tag(row));
+        QStringList words;
+        // The note's words: between the date and the flag.
+        for (std::size_t i = 5; i + 2 < line.size(); ++i) words << line[i].text;
+        return words;
+    };
+    EXPECT_EQ(notesOf(9), QStringList{QStringLiteral("north↵south")});
+    EXPECT_EQ(notesOf(10), QStringList{QStringLiteral("a↵b")}) << "CR LF is one break";
+    EXPECT_EQ(notesOf(11), (QStringList{QStringLiteral("c"), QStringLiteral("d")}));
+    // One line each: the rows are as far apart as any two.
+    const auto top = [&](long row) { return lineOf(pages[0], tag(row)).front().y0; };
+    const double step = top(9) - top(8);
+    EXPECT_GT(step, 0);
+    for (const long row : {10L, 11L, 12L}) EXPECT_NEAR(top(row) - top(row - 1), step, 0.5) << row;
+}
+
 // In the form style each field prints on a line of its own, beside its label.
 TEST_P(Printing, AFormPrintsNullAsNullAndTheEmptyTextAsNothing) {
     open(QStringLiteral("SELECT tag, id, name, amount, born, note, flag, tail FROM %1 WHERE id IN (7, 8) ORDER BY id").arg(table), kForm);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "grid/data_grid.h"
+#include "runtime/layout_units.h"
 #include "runtime/list_box.h"
 #include "sheet_fixture.h"
 #include "table/w_column.h"
@@ -106,6 +107,57 @@ TEST(NewSheetSize, AWideSheetGrowsPastItsDesignedWidthToShowTheNumberColumn) {
     EXPECT_GT(sheet->unitWidth(), WColumn::kDesignedWidth);
     EXPECT_TRUE(lastColumnShown(sheet));
 }
+
+// Rows the grid's view shows whole at once.
+int rowsShown(WColumn* sheet) {
+    auto* view = qobject_cast<QTableView*>(sheet->dw_1->view());
+    return view ? view->viewport()->height() / view->verticalHeader()->defaultSectionSize() : 0;
+}
+
+struct HeightCase {
+    const char* label;
+    QSize frame;  // pixels; empty: the frame as it opens
+    int fewestRows, mostRows;
+};
+
+std::string PrintToString(const HeightCase& c) { return c.label; }
+
+class NewSheetHeight : public ::testing::TestWithParam<HeightCase> {};
+
+TEST_P(NewSheetHeight, UsesTheRoomOfTheFrameWithinReason) {
+    const HeightCase& c = GetParam();
+    const QString name = t("tall");
+    makeNumberedSqliteTable(name, 200);
+    SheetFixture f;
+    if (!c.frame.isEmpty()) {
+        f.frame().resize(c.frame);
+        QApplication::processEvents();
+    }
+    WColumn* sheet = f.open(name);
+    ASSERT_NE(sheet, nullptr);
+    QApplication::processEvents();
+    const QRect area = areaRect(f);
+    const QRect placed = sheet->sheetFrame()->geometry();
+    EXPECT_TRUE(area.contains(placed)) << placed.height() << " px in " << area.height();
+    EXPECT_GE(rowsShown(sheet), c.fewestRows) << "sheet " << placed.height() << " px in an area of " << area.height();
+    EXPECT_LE(rowsShown(sheet), c.mostRows);
+    // Three quarters of the area at most, when that is more than it was designed to be.
+    EXPECT_LE(sheet->unitHeight(), std::max(WColumn::kDesignedHeight, runtime::pixelsToUnitsY(area.height()) * 3 / 4 + 1));
+    // The grid fills the sheet as designed, and the size it opened at is the smallest it keeps.
+    EXPECT_TRUE(sheet->rect().contains(sheet->dw_1->geometry()));
+    EXPECT_EQ(sheet->ii_orheight, sheet->unitHeight());
+    // Its last rows are a scroll away, as in any sheet.
+    EXPECT_EQ(sheet->dw_1->RowCount(), 200);
+    f.dialogs().expectAllUsed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, NewSheetHeight, ::testing::Values(
+    // The frame as it opens is small: the sheet keeps its designed ten rows.
+    HeightCase{"TheFrameAsItOpens", {}, 9, 11},
+    HeightCase{"ALargeFrame", {1400, 1000}, 20, WColumn::kMostRowsAtOpen},
+    HeightCase{"AFullHdFrame", {1920, 1050}, 22, WColumn::kMostRowsAtOpen},
+    HeightCase{"AVeryTallFrame", {1600, 2400}, WColumn::kMostRowsAtOpen - 2, WColumn::kMostRowsAtOpen}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct TileCase {
     int sheets;
