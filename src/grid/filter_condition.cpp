@@ -115,7 +115,6 @@ std::optional<TypedValue> typedValue(ValueKind kind, const QString& value) {
         if (auto time = accepted(ValueKind::Time, value)) return TypedValue{kind, *time};
         return std::nullopt;
     case ValueKind::Timestamp:
-        if (compareAsKind(ValueKind::Timestamp, text, text)) return TypedValue{kind, text};
         if (auto moment = accepted(ValueKind::Timestamp, value)) return TypedValue{kind, *moment};
         return std::nullopt;
     case ValueKind::Binary:
@@ -269,13 +268,17 @@ std::optional<FilterCondition> FilterCondition::read(const QString& text, bool m
         const bool asText = k.asText || k.kind == ValueKind::Text;
         if (k.padded && asText) k.value = std::string(withoutPadding(k.value));
         if (asText && !matchCase) k.value = folded(k.value);
+        if (equality && !k.definition.typeChecked && !asText) k.typed = matchCase ? utf8(value) : folded(utf8(value));
     }
     return c;
 }
 
+int FilterCondition::textOrder(std::string_view cell, std::string_view value) const {
+    return matchCase_ ? byteOrder(cell, value) : foldedOrder(cell, value);
+}
+
 std::optional<int> FilterCondition::order(const Column& column, std::string_view cell) const {
-    if (column.asText || column.kind == ValueKind::Text)
-        return matchCase_ ? byteOrder(cell, column.value) : foldedOrder(cell, column.value);
+    if (column.asText || column.kind == ValueKind::Text) return textOrder(cell, column.value);
     return compareAsKind(column.kind, cell, column.value);
 }
 
@@ -297,7 +300,8 @@ bool FilterCondition::fits(std::size_t column, const std::string_view* cell) con
         return test_ == Test::Contains ? contains_(bytes) : pattern_(bytes);
     }
     const bool asText = k.asText || k.kind == ValueKind::Text;
-    const std::optional<int> o = order(k, k.padded && asText ? withoutPadding(*cell) : *cell);
+    std::optional<int> o = order(k, k.padded && asText ? withoutPadding(*cell) : *cell);
+    if (!o && k.typed) o = textOrder(*cell, *k.typed);
     if (!o) return test_ == Test::NotEqual;
     switch (test_) {
     case Test::Equal: return *o == 0;

@@ -22,8 +22,8 @@ namespace grid {
 //                       its blanks, '' standing for one quote and '' alone for the empty text
 //
 // Match case counts for text, patterns and text compared. NULL fits only `is null`; a cell that is
-// not of its column's type (SQLite keeps any value anywhere) is unlike every value and never before
-// or after one. In one column the value must suit the column; in every column a value is compared
+// not of its column's type is unlike every value and never before or after one, but where the column
+// keeps any value (SQLite), = and <> compare it as text with the value as typed. In one column the value must suit the column; in every column a value is compared
 // in the columns of the type it reads as (a number in the number columns, a date, date and time, or
 // time in those columns) and any other value, or one no column's type takes, in the text columns.
 class FilterCondition {
@@ -55,9 +55,13 @@ private:
         bool padded = false;               // CHAR(n): blanks at the end count for nothing
         bool asText = false;               // compared as text, in a column of another type
         std::string value;                 // the value compared with, in the form cells hold it
+        // In a column that keeps any value: the value as typed, which = and <> compare as text with a
+        // cell not of the column's type.
+        std::optional<std::string> typed;
         ColumnDef definition;
     };
     std::optional<int> order(const Column& column, std::string_view cell) const;
+    int textOrder(std::string_view cell, std::string_view value) const;
 
     QString text_;
     bool matchCase_ = false;

@@ -456,9 +456,36 @@ std::optional<Moment> readMoment(std::string_view s) {
 
 }  // namespace
 
+// "-?[0-9]+" as most number cells are: its sign and its digits without leading zeros.
+struct PlainInteger {
+    bool negative;
+    std::string_view digits;
+};
+
+std::optional<PlainInteger> plainInteger(std::string_view s) {
+    PlainInteger n{!s.empty() && s.front() == '-', s};
+    if (n.negative) n.digits.remove_prefix(1);
+    if (n.digits.empty()) return std::nullopt;
+    for (char c : n.digits)
+        if (!isDigit(c)) return std::nullopt;
+    while (n.digits.size() > 1 && n.digits.front() == '0') n.digits.remove_prefix(1);
+    if (n.digits == "0") n.negative = false;
+    return n;
+}
+
 std::optional<int> compareAsKind(ValueKind kind, std::string_view a, std::string_view b) {
     switch (kind) {
     case ValueKind::Integer: case ValueKind::Decimal: case ValueKind::Bit: {
+        // A million cells ask this of one value: whole numbers without the general reading.
+        if (const auto pa = plainInteger(a)) {
+            if (const auto pb = plainInteger(b)) {
+                if (pa->negative != pb->negative) return pa->negative ? -1 : 1;
+                const int magnitude = pa->digits.size() != pb->digits.size()
+                                          ? (pa->digits.size() < pb->digits.size() ? -1 : 1)
+                                          : byteOrder(pa->digits, pb->digits);
+                return pa->negative ? -magnitude : magnitude;
+            }
+        }
         const std::optional<Scientific> x = parseScientific(a), y = parseScientific(b);
         if (!x || !y) return std::nullopt;
         return compareScientific(*x, *y);

@@ -737,5 +737,45 @@ TEST_P(FilterOperators, FilterByThisValueInTheFormTakesTheFieldTypedInto) {
 INSTANTIATE_TEST_SUITE_P(Drivers, FilterOperators, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// SQLite keeps any value in any column: a word in an INTEGER column is found by = and <> as text,
+// its own "Filter by this value" finds it, and a comparison of order still wants a number.
+class AnyValueColumns : public FilterOperators {};
+
+TEST_P(AnyValueColumns, EqualityFindsAValueOfAnotherTypeAsText) {
+    ASSERT_TRUE(exec(source(), {QStringLiteral("UPDATE %1 SET i = 'many' WHERE id = 3").arg(table),
+                                QStringLiteral("UPDATE %1 SET dt = 'soon' WHERE id = 4").arg(table)}));
+    open();
+    struct Case {
+        const char* column;
+        const char* text;
+        int result;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"i", "= many", 1, {"3"}},
+        {"i", "= MANY", 1, {"3"}},
+        {"i", "<> many", 1, {"1", "2", "4", "5", "6"}},
+        {"i", "= 5", 1, {"1"}},
+        {"i", "<> 5", 1, {"2", "3", "4", "5", "6"}},  // a word is unlike every number
+        {"i", "> 0", 1, {"1", "4", "6"}},              // and neither before nor after one
+        {"i", "> many", -1, {"1", "2", "3", "4", "5", "6"}},
+        {"dt", "= soon", 1, {"4"}},
+        {"dt", ">= 2024-01-31", 1, {"1", "6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.column << " " << c.text);
+        EXPECT_EQ(grid->SetFilter(QString::fromUtf8(c.text), false, columnOf(c.column)), c.result) << grid->errorText().toStdString();
+        EXPECT_EQ(shownIds(), c.ids);
+    }
+    ASSERT_EQ(grid->SetFilter(QString()), 1);
+    ASSERT_EQ(grid->SetRow(3), 1);
+    ASSERT_EQ(grid->SetColumn(columnOf("i")), 1);
+    ASSERT_EQ(grid->FilterByValue(false), 1);
+    EXPECT_EQ(grid->findBar()->filterText(), QStringLiteral("= many"));
+    EXPECT_EQ(shownIds(), QStringList{"3"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, AnyValueColumns, ::testing::Values(sqlite()), [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace gridtest
