@@ -78,6 +78,10 @@ bool isNumberKind(ValueKind k) {
     return k == ValueKind::Integer || k == ValueKind::Decimal || k == ValueKind::Float || k == ValueKind::Bit;
 }
 
+// SQL's habit of = NULL: NULL is no value to compare with.
+const QString kNullIsNoValue = QStringLiteral("NULL is no value to compare with: type is null, or is not null.");
+bool isNullWord(const QString& value) { return value.trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0; }
+
 QString cut(const QString& value) { return value.size() > 40 ? value.left(40) + QStringLiteral("...") : value; }
 
 // A value in the form a column's cells are compared with it, and the kind compared as; nullopt when
@@ -126,6 +130,7 @@ std::optional<TypedValue> typedValue(ValueKind kind, const QString& value) {
 
 QString unsuitable(const ColumnDef& column, const QString& value) {
     const QString v = cut(value.trimmed());
+    if (isNullWord(v)) return kNullIsNoValue;
     switch (column.kind()) {
     case ValueKind::Integer: case ValueKind::Decimal: case ValueKind::Float:
         return QStringLiteral("%1 holds numbers: '%2' is not a number.").arg(column.name, v);
@@ -259,7 +264,7 @@ std::optional<FilterCondition> FilterCondition::read(const QString& text, bool m
             any = any || k.asked;
         }
         if (!any) {
-            why = QStringLiteral("No column takes a value like '%1'.").arg(cut(value));
+            why = isNullWord(value) ? kNullIsNoValue : QStringLiteral("No column takes a value like '%1'.").arg(cut(value));
             return std::nullopt;
         }
     }

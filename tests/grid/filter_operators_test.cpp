@@ -153,6 +153,9 @@ TEST(FilterCondition, SaysWhyAValueDoesNotSuitItsColumn) {
         {"< 25:00", 7, "at holds times: '25:00' is not a time (hh:mm:ss)."},
         {"= zz", 8, "data holds binary data: 'zz' is not pairs of hexadecimal digits (00 ff 1a)."},
         {"= maybe", 9, "flag holds 0 or 1: 'maybe' is neither."},
+        {"= NULL", 1, "NULL is no value to compare with: type is null, or is not null."},
+        {"<> null", 5, "NULL is no value to compare with: type is null, or is not null."},
+        {"= null", 4, ""},  // a text column may hold the word
         {"= 'a much longer text than any number could ever be written in'", 1,
          "qty holds numbers: 'a much longer text than any number could...' is not a number."},
         // What reads.
@@ -188,6 +191,8 @@ TEST(FilterCondition, SaysWhyAValueDoesNotSuitItsColumn) {
     QString why;
     EXPECT_FALSE(grid::FilterCondition::read(QStringLiteral("= abc"), false, numbers, 0, why));
     EXPECT_EQ(why, QStringLiteral("No column takes a value like 'abc'."));
+    EXPECT_FALSE(grid::FilterCondition::read(QStringLiteral("= null"), false, numbers, 0, why));
+    EXPECT_EQ(why, QStringLiteral("NULL is no value to compare with: type is null, or is not null."));
 }
 
 TEST(FilterCondition, ReadsWhichTestAndWhichColumnsInEveryColumn) {
