@@ -3,6 +3,8 @@
 // cells of that column (\N for NULL).
 #include "fuzz_support.h"
 
+#include <memory>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -105,13 +107,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i < lines.size() && i <= 8; ++i)
         cells.push_back(lines[i] == "\\N" ? std::nullopt : std::optional<std::string_view>(lines[i]));
 
-    // Any text, in every column and in this one, reads or says why, and is asked of any cell.
+    // Any text, in every column and in this one, reads or says why, and is asked of any cell; a row
+    // of the cells, one to a column, fits when a cell asked fits.
     for (int column : {0, static_cast<int>(at) + 1}) {
         const auto c = read(text, matchCase, column);
-        if (!c) continue;
-        for (const auto& cell : cells)
-            for (std::size_t k = 0; k < columns().size(); ++k)
-                if (c->asks(k)) (void)fits(*c, k, cell);
+        if (!c || cells.empty()) continue;
+        const std::size_t n = columns().size();
+        std::vector<std::string_view> row(n);
+        std::unique_ptr<bool[]> present(new bool[n]);
+        bool any = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto& cell = cells[k % cells.size()];
+            present[k] = cell.has_value();
+            if (cell) row[k] = *cell;
+            any = any || (c->asks(k) && fits(*c, k, cell));
+        }
+        FUZZ_CHECK_SAYING(c->fitsAny(row.data(), present.get()) == any, fuzz::shown(text));
     }
 
     for (const auto& cell : cells) {

@@ -319,6 +319,24 @@ bool FilterCondition::fits(std::size_t column, const std::string_view* cell) con
     }
 }
 
+bool FilterCondition::fitsAny(const std::string_view* cells, const bool* present) const {
+    const std::size_t n = columns_.size();
+    // A text or a pattern in any cell, the common filters, without the general dispatch per cell.
+    if (test_ == Test::Contains || test_ == Test::Pattern) {
+        const bool contains = test_ == Test::Contains;
+        for (std::size_t c = 0; c < n; ++c) {
+            const Column& k = columns_[c];
+            if (!present[c] || !k.asked) continue;
+            if (k.binary || (k.padded && !contains) ? fits(c, &cells[c]) : contains ? contains_(cells[c]) : pattern_(cells[c]))
+                return true;
+        }
+        return false;
+    }
+    for (std::size_t c = 0; c < n; ++c)
+        if (columns_[c].asked && fits(c, present[c] ? &cells[c] : nullptr)) return true;
+    return false;
+}
+
 QString valueFilterText(const ColumnDef& column, const Value& value, bool out) {
     if (!value) return out ? QStringLiteral("is not null") : QStringLiteral("is null");
     const QString op = out ? QStringLiteral("<> ") : QStringLiteral("= ");

@@ -46,6 +46,9 @@ public:
     bool asks(std::size_t column) const { return column < columns_.size() && columns_[column].asked; }
     // Whether a cell of the column fits; cell null for NULL.
     bool fits(std::size_t column, const std::string_view* cell) const;
+    // Whether any cell of a row that the condition asks fits: cells and present (false for NULL) as
+    // RowBuffer::values gives them, one per column.
+    bool fitsAny(const std::string_view* cells, const bool* present) const;
 
 private:
     struct Column {

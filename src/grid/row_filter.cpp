@@ -235,9 +235,7 @@ bool RowFilter::accepts(int sourceRow) const {
     }
     readRowsDefinition();
     rows.values(id, cells_.data(), present_.get());
-    for (std::size_t c = 0; c < cells_.size(); ++c)
-        if (condition_.asks(c) && condition_.fits(c, present_[c] ? &cells_[c] : nullptr)) return true;
-    return false;
+    return condition_.fitsAny(cells_.data(), present_.get());
 }
 
 QString RowFilter::countText() const {

@@ -67,6 +67,7 @@ TEST(PatternMatch, FitsTheWholeCellWithStarsAndQuestionMarks) {
         {"\u212A*", "kelvin", false, true},  // the Kelvin sign folds to k
         {"k*", "\u212Aelvin", false, true},
         {"é*", "ecole", false, false},
+        {"*<b>*", "a <b>bold</b> word", false, true},  // what reads as a comparison, found inside a cell
         {"first*", "first\nsecond", false, true},  // * runs over a line break
         {"*?second", "first\nsecond", false, true},
     };
