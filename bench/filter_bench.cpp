@@ -3,8 +3,10 @@
 // and without Match case), median of five runs. The baseline, in the same run with the sides
 // alternating: the same cells' bytes, already held as std::strings, scanned with string_view::find
 // for the same substring, counting the rows that hold it: the plain cost of looking at every cell.
+// The filter's operators are timed in the same runs and set against the substring: "> 500000" on
+// the integer key (half the rows) and in every column (the number columns), a pattern in every
+// column, and "is null" on a column of which a tenth is NULL.
 //
-//   build/bench/filter_bench [rows]
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -61,6 +63,19 @@ int main(int argc, char** argv) {
         }
 
     const QString needle = QString::fromUtf8(kNeedle);
+    struct Operator {
+        const char* label;
+        const char* text;
+        int column;  // 0: every column
+        std::vector<double> times;
+        QString shown;
+    };
+    Operator operators[] = {
+        {"> 500000 on id", "> 500000", 1, {}, {}},
+        {"> 500000, every column", "> 500000", 0, {}, {}},
+        {"pattern name 12*", "name 12*", 0, {}, {}},
+        {"is null on note", "is null", 4, {}, {}},
+    };
     std::vector<double> ignoring, matching, plains;
     QString shown;
     long plainCount = 0;
@@ -72,6 +87,18 @@ int main(int argc, char** argv) {
             dw_1.SetFilter(needle, matchCase);
             shown = dw_1.filterCountText();
             (matchCase ? matching : ignoring).push_back(timer.nsecsElapsed() / 1e9);
+            QApplication::processEvents();
+        }
+        for (Operator& o : operators) {
+            dw_1.SetFilter(QString());
+            QApplication::processEvents();
+            timer.restart();
+            if (dw_1.SetFilter(QString::fromLatin1(o.text), false, o.column) != 1) {
+                std::printf("%s: %s\n", o.label, qPrintable(dw_1.errorText()));
+                return 1;
+            }
+            o.shown = dw_1.filterCountText();
+            o.times.push_back(timer.nsecsElapsed() / 1e9);
             QApplication::processEvents();
         }
 
@@ -87,8 +114,10 @@ int main(int argc, char** argv) {
             }
         plains.push_back(timer.nsecsElapsed() / 1e9);
         plainCount = count;
-        std::printf("run %d         : filter %.3f s, with Match case %.3f s; baseline %.3f s\n", i + 1, ignoring.back(),
-                    matching.back(), plains.back());
+        std::printf("run %d         : filter %.3f s, with Match case %.3f s; baseline %.3f s; operators", i + 1,
+                    ignoring.back(), matching.back(), plains.back());
+        for (const Operator& o : operators) std::printf(" %.3f", o.times.back());
+        std::printf(" s\n");
     }
     const double ignore = median(ignoring), match = median(matching), plain = median(plains);
     std::printf("filter median : %.3f s for %ld rows x %d columns, \"%s\" in %s (target under 0.3 s) %s\n", ignore, got,
@@ -97,5 +126,10 @@ int main(int argc, char** argv) {
     std::printf("baseline      : %.3f s (string_view::find over the same cells' std::strings, %ld rows hold it)\n", plain,
                 plainCount);
     std::printf("filter/baseline: %.2f\n", ignore / plain);
+    for (Operator& o : operators) {
+        const double t = median(o.times);
+        std::printf("%-23s: %.3f s, %s (target under 0.3 s) %s; %.2f times the substring's\n", o.label, t,
+                    qPrintable(o.shown), t < 0.3 ? "met" : "NOT met", t / ignore);
+    }
     return 0;
 }

@@ -236,7 +236,14 @@ public:
     // empty text shows every row. Rows inserted, and rows the user changes while it is on, stay
     // shown. Rows retrieved while it is on are filtered as they come. The numbered calls (GetRow,
     // SetRow, RowCount, GetItemString...) keep counting every row, shown or not.
+    // The text may also be a pattern, a comparison or a test for NULL (see FilterCondition); one that
+    // asks what its column cannot answer shows every row, the bar saying why, and returns -1.
     int SetFilter(const QString& text, bool matchCase = false, int column = 0);
+    // "Filter by this value" (out false) and "Filter out this value" (out true): the filter set, as
+    // if typed into the bar, to the current cell's value (= or <>; NULL: is null, is not null) on
+    // its column, with the bar's Match case. A value too long for the bar's field cannot be one.
+    bool canFilterByValue() const;
+    int FilterByValue(bool out);
     bool filterActive() const;
     // The row (from 1) is one the user can see: there is such a row and the filter shows it.
     bool rowShown(long row) const;
@@ -327,6 +334,8 @@ private:
     long viewRowCount() const;
     void applyBarFilter();
     void showFilterCount();
+    // The count of rows shown beside the filter, or why its text is no filter.
+    void showFilterState();
     const RowBuffer& rows() const;
     bool validColumn(int column) const;
     runtime::ApplicationPrinter& printerSource();

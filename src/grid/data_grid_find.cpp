@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "grid/data_grid.h"
+#include "grid/filter_condition.h"
 #include "grid/find_bar.h"
 #include "grid/grid_model.h"
 #include "grid/row_filter.h"
@@ -30,7 +31,15 @@ bool DataGrid::rowShown(long row) const { return validRow(row) && viewRowOf(row)
 QString DataGrid::filterCountText() const { return filter_->countText(); }
 
 void DataGrid::showFilterCount() {
-    if (findBar_->isVisible() || filter_->active()) findBar_->setCount(filter_->countText());
+    if (findBar_->isVisible() || filter_->active()) showFilterState();
+}
+
+void DataGrid::showFilterState() {
+    // A text that is no filter says why where the count would be: every row is shown meanwhile.
+    if (!filter_->problem().isEmpty())
+        findBar_->setProblem(filter_->problem());
+    else
+        findBar_->setCount(filter_->countText());
 }
 
 int DataGrid::SetFilter(const QString& text, bool matchCase, int column) {
@@ -41,19 +50,51 @@ int DataGrid::SetFilter(const QString& text, bool matchCase, int column) {
     }
     AcceptText();
     syncModel();
-    filter_->setFilter(text, matchCase, column);
-    // Rows are never hidden without the bar saying how many are shown.
+    const bool read = filter_->setFilter(text, matchCase, column);
+    // Rows are never hidden without the bar saying how many are shown, nor a text refused unsaid.
     findBar_->showFilter(text, matchCase, column);
-    if (filter_->active() && !findBar_->isVisible()) findBar_->show();
+    if ((filter_->active() || !read) && !findBar_->isVisible()) findBar_->show();
     showFilterCount();
-    if (!view_) return 1;
+    if (!read) errorText_ = filter_->problem();
+    const int result = read ? 1 : -1;
+    if (!view_) return result;
     // The current row hidden, the first row shown becomes current as a click on it would make it.
     if (currentRow_ > 0 && viewRowOf(currentRow_) == 0 && viewRowCount() > 0) {
         const int column0 = definition()->style == StyleType::Form ? 0 : currentColumn_ - 1;
         view_->setCurrentIndex(filter_->index(0, column0));
     }
     if (currentRow_ > 0) setCurrent(currentRow_, true);
-    return 1;
+    return result;
+}
+
+bool DataGrid::canFilterByValue() const {
+    const int column = nullTarget();
+    if (!definition() || !validRow(currentRow_) || !validColumn(column)) return false;
+    // The bar's field must take the text whole, or the filter would not be the value's.
+    const auto c = static_cast<std::size_t>(column - 1);
+    const RowBuffer::RowId id = rows().idAt(static_cast<std::size_t>(currentRow_ - 1));
+    std::string_view bytes;
+    if (!rows().value(id, c, bytes)) return true;
+    const qsizetype limit = findBar_->filterMaxLength();
+    if (bytes.size() > static_cast<std::size_t>(limit) * 4) return false;
+    return valueFilterText(definition()->columns[c], rows().current(id, c), false).size() <= limit - 1;
+}
+
+int DataGrid::FilterByValue(bool out) {
+    if (refuseWithoutDefinition()) return -1;
+    // What is being typed into the cell is its value, as leaving it would make it.
+    AcceptText();
+    syncModel();
+    if (!canFilterByValue()) {
+        errorText_ = QStringLiteral("The current cell's value cannot be a filter.");
+        return -1;
+    }
+    const int column = nullTarget();
+    const ColumnDef& c = definition()->columns[static_cast<std::size_t>(column - 1)];
+    const Value value = rows().current(rows().idAt(static_cast<std::size_t>(currentRow_ - 1)), static_cast<std::size_t>(column - 1));
+    const int result = SetFilter(valueFilterText(c, value, out), findBar_->matchCase(), column);
+    if (findBar_->isVisible() && view_) view_->setFocus(Qt::ShortcutFocusReason);
+    return result;
 }
 
 long DataGrid::Find(const QString& text, bool forward, bool matchCase) {
@@ -109,7 +150,7 @@ long DataGrid::FindAgain(bool forward) {
     // F3 with the bar closed: "Not found" must be seen somewhere.
     if (found <= 0 && !findBar_->isVisible()) {
         findBar_->show();
-        findBar_->setCount(filter_->countText());
+        showFilterState();
     }
     return found;
 }
@@ -121,7 +162,7 @@ void DataGrid::applyBarFilter() {
 
 void DataGrid::showFindBar(bool atFilter) {
     findBar_->show();
-    findBar_->setCount(filter_->countText());
+    showFilterState();
     if (atFilter)
         findBar_->focusFilter();
     else

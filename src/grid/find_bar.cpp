@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QToolButton>
 
 #include <algorithm>
@@ -67,6 +68,8 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     filter_->setAccessibleName(QStringLiteral("Filter"));
     filterLabel->setBuddy(filter_);
     filter_->setMinimumWidth(filter_->fontMetrics().averageCharWidth() * 12);
+    filter_->setToolTip(QStringLiteral("A text the cells hold; a pattern with * and ?; = <> < > <= >= and a value; "
+                                       "is null; is not null"));
     column_ = new QComboBox(this);
     column_->setObjectName(QStringLiteral("filter_column"));
     column_->setAccessibleName(QStringLiteral("Filter column"));
@@ -124,7 +127,21 @@ void FindBar::setColumns(const QStringList& names) {
 }
 
 void FindBar::setFindResult(const QString& text) { result_->setText(text); }
-void FindBar::setCount(const QString& text) { count_->setText(text); }
+void FindBar::setCount(const QString& text) {
+    count_->setPalette(palette());
+    count_->setToolTip(QString());
+    count_->setText(text);
+}
+
+void FindBar::setProblem(const QString& text) {
+    QPalette warning = count_->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
+    count_->setPalette(warning);
+    count_->setToolTip(text);
+    count_->setText(text);
+}
+
+int FindBar::filterMaxLength() const { return filter_->maxLength(); }
 
 void FindBar::focusFind() {
     find_->setFocus(Qt::ShortcutFocusReason);

@@ -28,6 +28,9 @@ public:
     void setColumns(const QStringList& names);
     void setFindResult(const QString& text);
     void setCount(const QString& text);
+    // Why the filter text is no filter, shown where the count is.
+    void setProblem(const QString& text);
+    int filterMaxLength() const;
     void focusFind();
     void focusFilter();
     // Empties the filter text without asking for it to be applied.

@@ -19,6 +19,7 @@ RowFilter::RowFilter(GridModel& model, QObject* parent) : QAbstractProxyModel(pa
     connect(&model, &QAbstractItemModel::modelReset, this, [this] {
         kept_.clear();
         binary_.clear();
+        readCondition();
         refilter();
         endResetModel();
     });
@@ -84,15 +85,29 @@ RowFilter::RowFilter(GridModel& model, QObject* parent) : QAbstractProxyModel(pa
     });
 }
 
-void RowFilter::setFilter(const QString& text, bool matchCase, int column) {
-    if (text == match_.needle() && matchCase == match_.matchCase() && column == column_) return;
+void RowFilter::readCondition() {
+    if (!model_.validColumn(column_)) column_ = 0;
+    const GridDefinition* d = model_.definition();
+    QString why;
+    std::optional<FilterCondition> read =
+        d ? FilterCondition::read(text_, matchCase_, d->columns, column_, why) : std::optional<FilterCondition>(FilterCondition());
+    condition_ = read ? std::move(*read) : FilterCondition();
+    problem_ = read ? QString() : why;
+}
+
+bool RowFilter::setFilter(const QString& text, bool matchCase, int column) {
+    column = model_.validColumn(column) ? column : 0;
+    if (text == text_ && matchCase == matchCase_ && column == column_) return problem_.isEmpty();
     // One layout change, not a removal per gap between the rows that stay.
     beginLayout();
-    match_ = TextMatch(text, matchCase);
-    column_ = model_.validColumn(column) ? column : 0;
+    text_ = text;
+    matchCase_ = matchCase;
+    column_ = column;
+    readCondition();
     kept_.clear();
     refilter();
     endLayout();
+    return problem_.isEmpty();
 }
 
 void RowFilter::beginLayout() {
@@ -177,16 +192,20 @@ bool RowFilter::cellMatches(std::size_t column, std::string_view bytes, const Te
     return match(std::string_view(shown.constData(), static_cast<std::size_t>(shown.size())));
 }
 
+void RowFilter::readRowsDefinition() const {
+    const std::size_t n = model_.definition()->columns.size();
+    if (binary_.size() == n) return;
+    binary_.clear();
+    for (const ColumnDef& c : model_.definition()->columns) binary_.push_back(c.kind() == ValueKind::Binary);
+    cells_.assign(n, std::string_view());
+    present_ = std::make_unique<bool[]>(n);
+}
+
 bool RowFilter::cellMatches(long modelRow, int column, const TextMatch& match) const {
     const GridDefinition* d = model_.definition();
     if (!d || !model_.validRow(modelRow)) return false;
     const std::size_t n = d->columns.size();
-    if (binary_.size() != n) {
-        binary_.clear();
-        for (const ColumnDef& c : d->columns) binary_.push_back(c.kind() == ValueKind::Binary);
-        cells_.assign(n, std::string_view());
-        present_ = std::make_unique<bool[]>(n);
-    }
+    readRowsDefinition();
     const RowBuffer& rows = model_.rows();
     const RowBuffer::RowId id = rows.idAt(static_cast<std::size_t>(modelRow - 1));
     if (column > 0) {
@@ -206,7 +225,17 @@ bool RowFilter::accepts(int sourceRow) const {
     if (!model_.validRow(row)) return true;
     const RowBuffer::RowId id = model_.rows().idAt(static_cast<std::size_t>(sourceRow));
     if (model_.rows().isInserted(id) || kept_.count(id)) return true;
-    return cellMatches(row, column_, match_);
+    const GridDefinition* d = model_.definition();
+    if (!d) return true;
+    const RowBuffer& rows = model_.rows();
+    if (column_ > 0) {
+        const auto c = static_cast<std::size_t>(column_ - 1);
+        std::string_view bytes;
+        return condition_.fits(c, rows.value(id, c, bytes) ? &bytes : nullptr);
+    }
+    readRowsDefinition();
+    rows.values(id, cells_.data(), present_.get());
+    return condition_.fitsAny(cells_.data(), present_.get());
 }
 
 QString RowFilter::countText() const {

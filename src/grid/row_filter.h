@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "grid/filter_condition.h"
 #include "grid/row_buffer.h"
 #include "grid/text_match.h"
 
@@ -15,8 +16,8 @@ namespace grid {
 
 class GridModel;
 
-// The rows a sheet shows under its filter: those with a cell containing the filter's text (in every
-// column, or in one). It sits between the grid's model and its views and never sorts: the rows stay
+// The rows a sheet shows under its filter: those with a cell that fits the filter's condition (in
+// every column, or in one; see FilterCondition). It sits between the grid's model and its views and never sorts: the rows stay
 // in the model's order, which the model's own sort sets. Rows inserted are shown whether or not they
 // match, and so is a row the user changed under the filter until the filter changes, so an edit
 // never makes its row vanish. Rows arriving from a retrieval are filtered as they come.
@@ -28,11 +29,13 @@ class RowFilter : public QAbstractProxyModel {
 public:
     explicit RowFilter(GridModel& model, QObject* parent = nullptr);
 
-    // column from 1; 0 for every column. An empty text shows every row.
-    void setFilter(const QString& text, bool matchCase, int column = 0);
-    bool active() const { return !match_.empty(); }
-    const TextMatch& match() const { return match_; }
+    // column from 1; 0 for every column. An empty text shows every row, and so does a text that
+    // asks what its column cannot answer: false then, with the reason in problem().
+    bool setFilter(const QString& text, bool matchCase, int column = 0);
+    bool active() const { return !condition_.empty(); }
     int column() const { return column_; }
+    // Why the text last set is no filter, in words for the bar; empty when it is one (or empty).
+    const QString& problem() const { return problem_; }
 
     // The model's row (from 1) shown at view row (from 1), 0 when there is none.
     long modelRow(long viewRow) const;
@@ -55,6 +58,9 @@ public:
 private:
     bool accepts(int sourceRow) const;
     bool cellMatches(std::size_t column, std::string_view bytes, const TextMatch& match) const;
+    void readRowsDefinition() const;
+    // The condition of the text set, for the definition the model has now.
+    void readCondition();
     // The first position in shown_ of a model row (from 0) at or after row.
     int positionOf(int row) const;
     void refilter();
@@ -63,7 +69,10 @@ private:
     void endLayout();
 
     GridModel& model_;
-    TextMatch match_;
+    QString text_;
+    bool matchCase_ = false;
+    FilterCondition condition_;
+    QString problem_;
     int column_ = 0;
     std::unordered_set<RowBuffer::RowId> kept_;
     std::vector<int> shown_;  // with a filter: the model's rows shown (from 0), ascending

@@ -422,6 +422,101 @@ std::optional<std::string> acceptInput(ValueKind kind, int sqlType, qulonglong s
     return text.toStdString();
 }
 
+namespace {
+
+// A time of day as hh:mm:ss and the digits of its fraction of a second, trailing zeros left out.
+struct ClockTime {
+    std::string_view clock;
+    std::string_view fraction;
+};
+
+std::optional<ClockTime> readClockTime(std::string_view s) {
+    if (!isCanonicalTime(s)) return std::nullopt;
+    ClockTime t{s.substr(0, 8), s.size() > 9 ? s.substr(9) : std::string_view()};
+    while (!t.fraction.empty() && t.fraction.back() == '0') t.fraction.remove_suffix(1);
+    return t;
+}
+
+int compareClockTimes(const ClockTime& a, const ClockTime& b) {
+    if (const int c = byteOrder(a.clock, b.clock)) return c;
+    // Digits after the point, compared from the left: "5" is .5, after "25".
+    return byteOrder(a.fraction, b.fraction);
+}
+
+struct Moment {
+    std::string_view date;
+    ClockTime time;
+};
+
+std::optional<Moment> readMoment(std::string_view s) {
+    if (isCanonicalDate(s)) return Moment{s, ClockTime{"00:00:00", {}}};
+    if (!isCanonicalTimestamp(s)) return std::nullopt;
+    const std::optional<ClockTime> t = readClockTime(s.substr(11));
+    if (!t) return std::nullopt;
+    return Moment{s.substr(0, 10), *t};
+}
+
+}  // namespace
+
+// "-?[0-9]+" as most number cells are: its sign and its digits without leading zeros.
+struct PlainInteger {
+    bool negative;
+    std::string_view digits;
+};
+
+std::optional<PlainInteger> plainInteger(std::string_view s) {
+    PlainInteger n{!s.empty() && s.front() == '-', s};
+    if (n.negative) n.digits.remove_prefix(1);
+    if (n.digits.empty()) return std::nullopt;
+    for (char c : n.digits)
+        if (!isDigit(c)) return std::nullopt;
+    while (n.digits.size() > 1 && n.digits.front() == '0') n.digits.remove_prefix(1);
+    if (n.digits == "0") n.negative = false;
+    return n;
+}
+
+std::optional<int> compareAsKind(ValueKind kind, std::string_view a, std::string_view b) {
+    switch (kind) {
+    case ValueKind::Integer: case ValueKind::Decimal: case ValueKind::Bit: {
+        // A million cells ask this of one value: whole numbers without the general reading.
+        if (const auto pa = plainInteger(a)) {
+            if (const auto pb = plainInteger(b)) {
+                if (pa->negative != pb->negative) return pa->negative ? -1 : 1;
+                const int magnitude = pa->digits.size() != pb->digits.size()
+                                          ? (pa->digits.size() < pb->digits.size() ? -1 : 1)
+                                          : byteOrder(pa->digits, pb->digits);
+                return pa->negative ? -magnitude : magnitude;
+            }
+        }
+        const std::optional<Scientific> x = parseScientific(a), y = parseScientific(b);
+        if (!x || !y) return std::nullopt;
+        return compareScientific(*x, *y);
+    }
+    case ValueKind::Float: {
+        const std::optional<double> x = parseDouble(a), y = parseDouble(b);
+        if (!x || !y || std::isnan(*x) || std::isnan(*y)) return std::nullopt;
+        return *x < *y ? -1 : (*x > *y ? 1 : 0);
+    }
+    case ValueKind::Date:
+        if (!isCanonicalDate(a) || !isCanonicalDate(b)) return std::nullopt;
+        return byteOrder(a, b);
+    case ValueKind::Time: {
+        const std::optional<ClockTime> x = readClockTime(a), y = readClockTime(b);
+        if (!x || !y) return std::nullopt;
+        return compareClockTimes(*x, *y);
+    }
+    case ValueKind::Timestamp: {
+        const std::optional<Moment> x = readMoment(a), y = readMoment(b);
+        if (!x || !y) return std::nullopt;
+        if (const int d = byteOrder(x->date, y->date)) return d;
+        return compareClockTimes(x->time, y->time);
+    }
+    case ValueKind::Text: case ValueKind::Binary:
+        return byteOrder(a, b);
+    }
+    return byteOrder(a, b);
+}
+
 std::optional<int> compareDecimalText(std::string_view a, std::string_view b) {
     const std::optional<Decimal> x = parseDecimal(a), y = parseDecimal(b);
     if (!x || !y) return std::nullopt;

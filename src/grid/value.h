@@ -46,6 +46,12 @@ std::optional<std::string> acceptInput(ValueKind kind, int sqlType, qulonglong s
 // column's kind (SQLite keeps any value anywhere) sorts after those that are, among themselves as text.
 int compareValues(ValueKind kind, std::string_view a, std::string_view b);
 
+// Order of two values both read as the kind, for the filter's comparisons: numbers as numbers (exact
+// but for floats, which compare as doubles), dates and times in time order (a bare date is midnight of
+// a timestamp, and zeros ending a fraction of a second count for nothing), text and binary by code
+// point / byte. nullopt when either is not a value of the kind, or a float is not a number.
+std::optional<int> compareAsKind(ValueKind kind, std::string_view a, std::string_view b);
+
 // Exact comparison of two decimal numbers written as text; nullopt when either is not one.
 std::optional<int> compareDecimalText(std::string_view a, std::string_view b);
 
