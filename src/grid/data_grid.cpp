@@ -824,7 +824,7 @@ int DataGrid::nullTarget() const {
 bool DataGrid::canSetToNull() const {
     const GridDefinition* d = definition();
     const int column = nullTarget();
-    if (!d || !d->updatable() || retrieving_ || !validRow(currentRow_) || !validColumn(column)) return false;
+    if (!d || !d->updatable() || retrieving_ || !rowShown(currentRow_) || !validColumn(column)) return false;
     return d->columns[static_cast<std::size_t>(column - 1)].nullable != 0;  // SQL_NO_NULLS
 }
 
@@ -863,7 +863,7 @@ int DataGrid::Undo() {
 }
 
 bool DataGrid::canRevertRow() const {
-    if (!definition() || retrieving_ || !validRow(currentRow_)) return false;
+    if (!definition() || retrieving_ || !rowShown(currentRow_)) return false;
     return GetRowStatus(currentRow_) != RowStatus::NotModified;
 }
 
@@ -871,7 +871,8 @@ int DataGrid::RevertRow() {
     if (refuseWhileRetrieving("Revert row")) return -1;
     if (refuseWithoutDefinition()) return -1;
     AcceptText();
-    if (!validRow(currentRow_)) {
+    // A row the filter hides is not the one the user means.
+    if (!rowShown(currentRow_)) {
         errorText_ = QStringLiteral("There is no row %1.").arg(currentRow_);
         return -1;
     }

@@ -69,7 +69,7 @@ int DataGrid::SetFilter(const QString& text, bool matchCase, int column) {
 
 bool DataGrid::canFilterByValue() const {
     const int column = nullTarget();
-    if (!definition() || !validRow(currentRow_) || !validColumn(column)) return false;
+    if (!definition() || !rowShown(currentRow_) || !validColumn(column)) return false;
     // The bar's field must take the text whole, or the filter would not be the value's.
     const auto c = static_cast<std::size_t>(column - 1);
     const RowBuffer::RowId id = rows().idAt(static_cast<std::size_t>(currentRow_ - 1));

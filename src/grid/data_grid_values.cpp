@@ -14,7 +14,7 @@
 
 namespace grid {
 
-bool DataGrid::canViewValue() const { return definition() && validRow(currentRow_) && validColumn(nullTarget()); }
+bool DataGrid::canViewValue() const { return definition() && rowShown(currentRow_) && validColumn(nullTarget()); }
 
 int DataGrid::ViewValue() {
     if (!canViewValue()) {

@@ -183,6 +183,32 @@ TEST_P(DeleteInSheet, UnderAFilterOnlyARowTheUserCanSeeIsDeleted) {
     }
 }
 
+// Set to NULL, Revert row and the other commands of the current cell reach no row the filter hides:
+// pressed there, their shortcuts change nothing.
+TEST_P(DeleteInSheet, UnderAFilterTheCurrentCellsCommandsReachNoHiddenRow) {
+    open();
+    click(2);
+    editLabel(2, "changed");
+    filter("zzz");
+    ASSERT_TRUE(grid().filterActive());
+    ASSERT_EQ(grid().GetRow(), rowOf(2));
+    sheet_->dw_1->view()->setFocus();
+    press(Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (const char* name : {"grid_set_null", "grid_revert_row", "grid_view_value", "grid_filter_by_value", "grid_filter_out_value"})
+        EXPECT_FALSE(grid().contextMenu().action(QString::fromLatin1(name))->isEnabled()) << name;
+    QTest::keyClick(menu, Qt::Key_Escape);
+    if (!f().frame().isActiveWindow()) QApplication::setActiveWindow(&f().frame());
+    sheet_->dw_1->view()->setFocus();
+    press(Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(grid().RevertRow(), -1);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(gridRows(), (QStringList{"1|alpha", "2|changed", "3|charlie", "4|delta"}));
+    EXPECT_TRUE(f().dialogs().shown().empty());
+}
+
 struct AfterCase {
     const char* what;
     // Checks the grid itself while the sheet is open.
