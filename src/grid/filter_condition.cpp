@@ -1,5 +1,7 @@
 #include "filter_condition.h"
 
+#include "grid/text_match.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -26,18 +28,6 @@ const Operator kOperators[] = {
     {"=", FilterCondition::Test::Equal},
 };
 
-bool allAscii(std::string_view s) {
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s.data() + i, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; i < s.size(); ++i)
-        if (static_cast<unsigned char>(s[i]) & 0x80) return false;
-    return true;
-}
-
 constexpr unsigned char lowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
 int byteOrder(std::string_view a, std::string_view b) {
@@ -49,7 +39,7 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 
 // Case folded as TextMatch folds: one character to one; ASCII lower-cased.
 std::string folded(std::string_view s) {
-    if (allAscii(s)) {
+    if (isAscii(s)) {
         std::string out(s);
         for (char& c : out) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
         return out;
@@ -59,7 +49,7 @@ std::string folded(std::string_view s) {
 
 // The order of a cell, folded, against a value already folded.
 int foldedOrder(std::string_view cell, std::string_view value) {
-    if (!allAscii(cell)) return byteOrder(folded(cell), value);
+    if (!isAscii(cell)) return byteOrder(folded(cell), value);
     const std::size_t n = std::min(cell.size(), value.size());
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char a = lowerAscii(static_cast<unsigned char>(cell[i]));

@@ -1,5 +1,7 @@
 #include "pattern_match.h"
 
+#include "grid/text_match.h"
+
 #include <QList>
 
 #include <cstdint>
@@ -8,18 +10,6 @@
 namespace grid {
 
 namespace {
-
-bool allAscii(std::string_view s) {
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s.data() + i, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; i < s.size(); ++i)
-        if (static_cast<unsigned char>(s[i]) & 0x80) return false;
-    return true;
-}
 
 constexpr char32_t lowerAscii(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
@@ -73,7 +63,7 @@ PatternMatch::PatternMatch(const QString& pattern, bool matchCase) : matchCase_(
 }
 
 bool PatternMatch::operator()(std::string_view cell) const {
-    if (allAscii(cell)) {
+    if (isAscii(cell)) {
         // An ASCII cell folds to ASCII: a character of the pattern that is not ASCII is not in it.
         if (!asciiLiterals_) return false;
         const char* bytes = cell.data();

@@ -5,11 +5,8 @@
 
 namespace grid {
 
-namespace {
-
-bool allAscii(std::string_view s) {
+bool isAscii(std::string_view s) {
     std::size_t i = 0;
-    // Eight bytes at a time: the common cell is short ASCII.
     for (; i + 8 <= s.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, s.data() + i, 8);
@@ -19,6 +16,8 @@ bool allAscii(std::string_view s) {
         if (static_cast<unsigned char>(s[i]) & 0x80) return false;
     return true;
 }
+
+namespace {
 
 constexpr unsigned char lowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
@@ -44,7 +43,7 @@ TextMatch::TextMatch(const QString& needle, bool matchCase) : needle_(needle), m
         return;
     }
     bytes_ = needle_.toCaseFolded().toStdString();
-    asciiNeedle_ = allAscii(bytes_);
+    asciiNeedle_ = isAscii(bytes_);
     if (asciiNeedle_)
         for (char& c : bytes_) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
 }
@@ -55,7 +54,7 @@ bool TextMatch::operator()(std::string_view cell) const {
         if (cell.size() < bytes_.size()) return false;
         return cell.find(bytes_) != std::string_view::npos;
     }
-    if (allAscii(cell)) {
+    if (isAscii(cell)) {
         // An ASCII cell folds to ASCII: a needle that folds to anything else is not in it.
         return asciiNeedle_ && containsAsciiNoCase(cell, bytes_);
     }

@@ -7,6 +7,9 @@
 
 namespace grid {
 
+// Whether every byte is ASCII, eight at a time: the common cell is short ASCII.
+bool isAscii(std::string_view bytes);
+
 // Whether a cell's UTF-8 bytes contain a text, with or without regard to case, as QString's
 // case-insensitive contains() would say of the decoded cell. Made once per search and asked of
 // millions of cells, it decodes a cell only when the cell holds non-ASCII bytes and the needle

@@ -278,7 +278,7 @@ public:
                 for (std::size_t c = 0; c < n_; ++c) plan_.read.push_back(c);
                 if (versions_) plan_.read.push_back(versionIndex());
             }
-            if (!run(kind, index, out)) return false;
+            if (!run(kind, rows, id, index, out)) return false;
             return recordInsert(rows, id, index, out);
         }
         plan_.clear(kind == Kind::Delete ? 'D' : 'U');
@@ -324,7 +324,7 @@ public:
             args_ = std::move(writeArgs);
         }
         if (kind == Kind::Delete && versions_) plan_.read.push_back(versionIndex());
-        if (!run(kind, index, out)) return false;
+        if (!run(kind, rows, id, index, out)) return false;
         SavedRow& saved = out.saved[id];
         saved = SavedRow();
         saved.kind = kind == Kind::Delete ? SavedRow::Kind::Deleted : SavedRow::Kind::Updated;
@@ -523,8 +523,8 @@ private:
         return false;
     }
 
-    // Runs the plan's SELECT; found tells whether a row came back whose read columns hold the
-    // expected values (as retrieved or last saved).
+    // Runs the plan's SELECT; found tells whether a row came back whose read columns (if any) hold
+    // the expected values (as retrieved or last saved).
     bool select(const RowBuffer& rows, RowBuffer::RowId id, Values values, bool& found, Kind kind, std::size_t index,
                 UpdateOutcome& out) {
         found = false;
@@ -565,7 +565,7 @@ private:
         return true;
     }
 
-    bool run(Kind kind, std::size_t index, UpdateOutcome& out) {
+    bool run(Kind kind, const RowBuffer& rows, RowBuffer::RowId id, std::size_t index, UpdateOutcome& out) {
         Prepared* p = prepared(kind, out, index);
         if (!p) return false;
         if (!bindAll(*p, args_, kind, index, out)) return false;
@@ -600,7 +600,7 @@ private:
             plan_.set.clear();
             args_.erase(args_.begin(), args_.begin() + static_cast<std::ptrdiff_t>(write.set.size()));
             bool found = false;
-            const bool asked = selectAny(kind, index, found, out);
+            const bool asked = select(rows, id, Values::Original, found, kind, index, out);
             plan_ = std::move(write);
             args_ = std::move(writeArgs);
             if (!asked) return false;
@@ -608,20 +608,6 @@ private:
         }
         if (touched != 1) return conflict(kind, index, touched, out);
         return true;
-    }
-
-    // Runs the plan's SELECT (which reads nothing): found when a row answers.
-    bool selectAny(Kind kind, std::size_t index, bool& found, UpdateOutcome& out) {
-        Prepared* p = prepared(kind, out, index);
-        if (!p) return false;
-        if (!bindAll(*p, args_, kind, index, out)) return false;
-        deadline_.enter(p->statement);
-        odbc::Result r = p->statement.execute();
-        if (r.ok()) r = p->statement.fetch();
-        deadline_.leave();
-        p->statement.closeCursor();
-        found = r.ok();
-        return r.ok() || r.noData() || failed(out, r, kind, index);
     }
 
     // Fetches one row and reads the given columns of it.
