@@ -2,13 +2,25 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace grid {
 
 // Whether every byte is ASCII, eight at a time: the common cell is short ASCII.
-bool isAscii(std::string_view bytes);
+inline bool isAscii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) & 0x80) return false;
+    return true;
+}
 
 // Whether a cell's UTF-8 bytes contain a text, with or without regard to case, as QString's
 // case-insensitive contains() would say of the decoded cell. Made once per search and asked of
