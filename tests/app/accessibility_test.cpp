@@ -61,7 +61,7 @@ TEST(Accessibility, EveryMenuItemAndButtonIsNamedByItsCaption) {
 
 TEST(Accessibility, TheAboutBoxNamesEveryControlByItsText) {
     AppFixture f;
-    WAbout box(f.state(), &f.frame());
+    WAbout box(f.app, &f.frame());
     for (QLabel* label : box.findChildren<QLabel*>()) {
         if (!label->text().isEmpty()) {
             EXPECT_EQ(accessibleName(label), label->text());

@@ -177,7 +177,8 @@ TEST(Menu, RetrieveOnlyAsksTheRunningRetrievalToStopWhileItShowsTheCancelPicture
     AppFixture f;
     auto* sheet = new ProbeSheet(true);
     f.frame().OpenSheet(sheet, 4);
-    f.menu().m_table.m_retrieve->setToolbaritemname("RetrieveCancel!");
+    f.menu().setRetrieving(true);
+    EXPECT_EQ(f.menu().m_table.m_retrieve->toolbaritemname(), "RetrieveCancel!");
     f.menu().m_table.m_retrieve->TriggerClicked();
     EXPECT_TRUE(f.state().gb_stop);
     EXPECT_TRUE(sheet->received.isEmpty());
