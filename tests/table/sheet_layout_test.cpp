@@ -181,7 +181,7 @@ TEST_P(Tile, FitsEverySheetInsideTheFrameWithoutOverlap) {
         ASSERT_NE(sheet, nullptr);
         opened.push_back(sheet);
     }
-    f.menu().m_window.m_tile->TriggerClicked();
+    f.menu().m_window.m_tile->Clicked();
     QApplication::processEvents();
     const QRect area = areaRect(f);
     QList<QRect> tiles;
@@ -200,7 +200,7 @@ TEST_P(Tile, FitsEverySheetInsideTheFrameWithoutOverlap) {
         EXPECT_EQ(sheet->ii_orwidth, sheet->unitWidth());
     }
     // Tiling again gives the same tiles.
-    f.menu().m_window.m_tile->TriggerClicked();
+    f.menu().m_window.m_tile->Clicked();
     QApplication::processEvents();
     QList<QRect> again;
     for (runtime::Window* sheet : f.frame().sheets())
