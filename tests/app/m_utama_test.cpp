@@ -285,7 +285,7 @@ TEST(MenuByKeys, FollowEveryStepOfASessionWithATable) {
         choose(Qt::Key_T, Qt::Key_V);  // Table > Save
         ASSERT_EQ(f.dialogs().messageBoxes().size(), 1u);
         EXPECT_EQ(f.dialogs().messageBoxes()[0].text, "Record Saved !");
-        EXPECT_EQ(f.query(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(name)),
+        EXPECT_EQ(query(f.source(), QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(name)),
                   (QStringList{"1|row 1", "2|row 2", "3|typed"}));
         expectShown(f.frame(), atRow(false, true, false), "saved");
 
@@ -307,7 +307,7 @@ TEST(MenuByKeys, FollowEveryStepOfASessionWithATable) {
                      .toolbar2 = {}},
                     "the picker closed");
     }
-    runsOn(sqliteCase(), QStringLiteral("DROP TABLE ") + name);
+    exec(sqlite(), {QStringLiteral("DROP TABLE ") + name});
 }
 
 TEST(Menu, ItemsStandInDesignedOrderUnderTheirMenus) {

@@ -287,7 +287,9 @@ TEST_P(MenuCommands, EachDoesItsWorkChosenFromTheMenuOrByItsKeys) {
              g.dialogs.whenModal([](QDialog& d) {
                  auto* viewer = qobject_cast<grid::ValueViewer*>(&d);
                  EXPECT_NE(viewer, nullptr);
-                 if (viewer) EXPECT_EQ(viewer->typed(), "Bob");
+                 if (viewer) {
+                     EXPECT_EQ(viewer->typed(), "Bob");
+                 }
                  return 0;
              });
          },

@@ -31,10 +31,8 @@ QString makeTable(const QString& base, int texts) {
     }
     columns += ", temperature REAL";
     values += ", 21.5";
-    EXPECT_TRUE(testenv::execSql(testenv::kSqliteDsn,
-                                 {("DROP TABLE IF EXISTS " + name).toStdString(),
-                                  ("CREATE TABLE " + name + " (" + columns + ")").toStdString(),
-                                  ("INSERT INTO " + name + " VALUES (" + values + ")").toStdString()}));
+    EXPECT_TRUE(exec(sqlite(), {"DROP TABLE IF EXISTS " + name, "CREATE TABLE " + name + " (" + columns + ")",
+                                "INSERT INTO " + name + " VALUES (" + values + ")"}));
     return name;
 }
 
