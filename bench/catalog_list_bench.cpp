@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/kolvantis.h"
+#include "main/kolvantis.h"
 #include "app/m_utama.h"
 #include "app/w_utama.h"
 #include "odbc/core/connection.h"
@@ -75,8 +75,9 @@ double bareLoop(int expected) {
 }
 
 // The dialog: Connect pressed with the data source selected, until the picker lists every table.
-double dialogConnect(AppState& state, int expected) {
-    state.m_utama->m_file.m_connect->Clicked();
+double dialogConnect(Kolvantis& program, int expected) {
+    AppState& state = program.state();
+    program.menu()->m_file.m_connect->Clicked();
     WConnect* dialog = state.w_connect;
     dialog->lb_dsn->setCurrentItem(dialog->lb_dsn->findItems(kDsn, Qt::MatchExactly).front());
     QElapsedTimer clock;
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
     bareLoop(tables);  // warm the file cache
     for (int i = 0; i < runs; ++i) {
         bare.push_back(bareLoop(tables));
-        dialog.push_back(dialogConnect(program.state(), tables));
+        dialog.push_back(dialogConnect(program, tables));
     }
     const Figures b = summarise(bare), d = summarise(dialog);
     std::printf("catalog of %d tables, %d runs each (ms: min / median / max)\n", tables, runs);

@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "app/kolvantis.h"
+#include "main/kolvantis.h"
 #include "app/m_utama.h"
 #include "app/w_utama.h"
 #include "bench_support.h"
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         program.create();
         program.open(QString());
         AppState& state = program.state();
-        MUtama& m = *state.m_utama;
+        MUtama& m = *program.menu();
 
         m.m_file.m_connect->Clicked();
         const auto dsn = state.w_connect ? state.w_connect->lb_dsn->findItems(kDsn, Qt::MatchExactly) : QList<QListWidgetItem*>();
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
               "the picker lists both tables");
 
         // The grid sheet: edit, insert, delete, save, sort, retrieve, print.
-        WColumn* grid = bench::openSheet(state, QStringLiteral("session_items"), false, 120000);
+        WColumn* grid = bench::openSheet(program, QStringLiteral("session_items"), false, 120000);
         check(grid && grid->dw_1->RowCount() == kItems, "grid sheet retrieved its rows");
         if (!grid) return 1;
         grid::DataGrid& dw = *grid->dw_1;
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         check(QFileInfo(dialogs.printFile).size() > 0, "printed to a file");
 
         // The form sheet: walked, edited and closed with its changes saved when asked.
-        WColumn* form = bench::openSheet(state, QStringLiteral("session_notes"), true, 120000);
+        WColumn* form = bench::openSheet(program, QStringLiteral("session_notes"), true, 120000);
         check(form && form->dw_1->RowCount() == 3, "form sheet retrieved its rows");
         if (!form) return 1;
         m.m_table.m_next->Clicked();
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
         check(!state.SQLCA.connected(), "disconnected");
         m.m_file.m_exit->Clicked();
         settle();
-        check(state.w_utama == nullptr || !state.w_utama->isVisible(), "frame closed");
+        check(program.frame() == nullptr || !program.frame()->isVisible(), "frame closed");
         program.destroy();
     }
     settle();

@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/kolvantis.h"
+#include "main/kolvantis.h"
 #include "app/w_utama.h"
 #include "bench_support.h"
 #include "odbc/core/connection.h"
@@ -234,12 +234,12 @@ Figures sheetSide(const Server& server, long long rows, bool announcing) {
     program.create();
     program.open(QString());
     AppState& state = program.state();
-    if (!bench::connectTo(state, QString::fromStdString(server.dsn), QString::fromStdString(server.uid),
+    if (!bench::connectTo(program, QString::fromStdString(server.dsn), QString::fromStdString(server.uid),
                           QString::fromStdString(server.pwd))) {
         std::fprintf(stderr, "%s: could not connect\n", server.label.c_str());
         return out;
     }
-    runtime::MicroHelp* line = state.w_utama->microHelpLine();
+    runtime::MicroHelp* line = program.frame()->microHelpLine();
     line->setAnnouncing(announcing);
     WTable* picker = state.w_table;
     QListWidgetItem* item = nullptr;

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/kolvantis.h"
+#include "main/kolvantis.h"
 #include "app/m_utama.h"
 #include "app/w_utama.h"
 #include "bench_support.h"
@@ -147,8 +147,7 @@ int main(int argc, char** argv) {
     Kolvantis program(dialogs);
     program.create();
     program.open(QString());
-    AppState& state = program.state();
-    if (!bench::connectTo(state, kDsn)) {
+    if (!bench::connectTo(program, kDsn)) {
         std::fprintf(stderr, "could not connect\n");
         return 1;
     }
@@ -162,14 +161,14 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= rounds; ++round) {
         for (int i = 0; i < sheetsPerRound; ++i, ++opened) {
             const QString table = QStringLiteral("soak_small_%1").arg(opened % kSmallTables);
-            WColumn* sheet = bench::openSheet(state, table, opened % 2 == 1);
+            WColumn* sheet = bench::openSheet(program, table, opened % 2 == 1);
             if (!sheet) {
                 ++failures;
                 continue;
             }
             if (opened % 4 == 0 && sheet->dw_1->RowCount() > 0) {
                 sheet->dw_1->acceptUserText(1, 2, QStringLiteral("edited %1").arg(opened));
-                state.m_utama->m_table.m_save->Clicked();
+                program.menu()->m_table.m_save->Clicked();
             }
             if (!sheet->Close()) ++failures;
         }
@@ -177,7 +176,7 @@ int main(int argc, char** argv) {
 
         QElapsedTimer timer;
         timer.start();
-        WColumn* big = bench::openSheet(state, QLatin1String(kBig), false);
+        WColumn* big = bench::openSheet(program, QLatin1String(kBig), false);
         // The sheet waits half a second before it retrieves; that wait is not the retrieval's.
         retrieveSeconds.push_back(timer.nsecsElapsed() / 1e9 - 0.5);
         if (!big || big->dw_1->RowCount() != bigRows) {

@@ -29,7 +29,7 @@
 #include <unistd.h>
 
 #include "app/app_state.h"
-#include "app/kolvantis.h"
+#include "main/kolvantis.h"
 #include "app/w_utama.h"
 #include "runtime/dialogs.h"
 
@@ -96,7 +96,7 @@ int childMain(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(MARVOLENT_VERSION));
     runtime::QtDialogs dialogs;
     Kolvantis app(dialogs);
-    ShownWatcher watcher([&app]() -> QWidget* { return app.state().w_utama; });
+    ShownWatcher watcher([&app]() -> QWidget* { return app.frame(); });
     qapp.installEventFilter(&watcher);
     app.create();
     app.open(QString());

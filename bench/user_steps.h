@@ -10,7 +10,8 @@
 
 #include "app/app_state.h"
 #include "app/m_utama.h"
-#include "app/w_utama.h"
+#include "app/program.h"
+#include "runtime/frame_window.h"
 #include "grid/data_grid.h"
 #include "odbc/w_connect.h"
 #include "runtime/list_box.h"
@@ -33,8 +34,9 @@ inline void waitUntil(Done done, qint64 limitMs) {
 
 // File > Connect with the data source chosen, the login typed and Connect pressed; true once the
 // picker is open.
-inline bool connectTo(AppState& state, const QString& dsn, const QString& uid = QString(), const QString& pwd = QString()) {
-    state.m_utama->m_file.m_connect->Clicked();
+inline bool connectTo(Program& program, const QString& dsn, const QString& uid = QString(), const QString& pwd = QString()) {
+    AppState& state = program.state();
+    program.menu()->m_file.m_connect->Clicked();
     if (!state.w_connect) return false;
     const auto hits = state.w_connect->lb_dsn->findItems(dsn, Qt::MatchExactly);
     if (hits.isEmpty()) return false;
@@ -46,14 +48,14 @@ inline bool connectTo(AppState& state, const QString& dsn, const QString& uid = 
 }
 
 // Opens the table from the picker and waits, at most limitMs, for the sheet's first retrieval.
-inline WColumn* openSheet(AppState& state, const QString& table, bool form, qint64 limitMs = 300000) {
-    WTable* picker = state.w_table;
+inline WColumn* openSheet(Program& program, const QString& table, bool form, qint64 limitMs = 300000) {
+    WTable* picker = program.state().w_table;
     const auto hits = picker->lb_table->findItems(table, Qt::MatchExactly);
     if (hits.isEmpty()) return nullptr;
     picker->lb_table->setCurrentItem(hits.front());
     (form ? picker->rb_form : picker->rb_grid)->setChecked(true);
     picker->cb_open->click();
-    auto* sheet = qobject_cast<WColumn*>(state.w_utama->GetActiveSheet());
+    auto* sheet = qobject_cast<WColumn*>(program.frame()->GetActiveSheet());
     if (!sheet) return nullptr;
     waitUntil([&] { return !sheet->timerRunning() && !sheet->dw_1->isRetrieving(); }, limitMs);
     return sheet;

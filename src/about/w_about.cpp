@@ -8,8 +8,9 @@
 #include <QPushButton>
 
 #include "app/app_state.h"
-#include "app/w_utama.h"
+#include "app/program.h"
 #include "runtime/dialogs.h"
+#include "runtime/frame_window.h"
 #include "runtime/layout_units.h"
 
 #include <algorithm>
@@ -37,7 +38,8 @@ QLabel* staticText(QWidget* parent, const char* name, const QString& text, int p
 
 using runtime::unitsToPixelsX;
 
-WAbout::WAbout(AppState& state, QWidget* parent) : ResponseWindow(parent), state_(state) {
+WAbout::WAbout(Program& program, QWidget* parent)
+    : ResponseWindow(parent), state_(program.state()) {
     loadAboutResources();
     setObjectName(QStringLiteral("w_about"));
     setWindowTitle(QStringLiteral("About Marvolent"));
@@ -114,8 +116,9 @@ WAbout::~WAbout() {
         state_.w_about = nullptr;
 }
 
-void WAbout::open(AppState& state) {
-    WAbout box(state, state.w_utama);
+void WAbout::open(Program& program) {
+    WAbout box(program, program.frame());
+    AppState& state = program.state();
     state.w_about = &box;
     state.dialogs.runModal(box);
 }

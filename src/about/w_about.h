@@ -5,6 +5,7 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class Program;
 struct AppState;
 
 // The about box: name, version, picture and the maker's notices; OK is its only way out.
@@ -14,11 +15,11 @@ public:
     static constexpr int kDesignedWidth = 1765;
     static constexpr int kDesignedHeight = 1189;
 
-    explicit WAbout(AppState& state, QWidget* parent = nullptr);
+    explicit WAbout(Program& program, QWidget* parent = nullptr);
     ~WAbout() override;
 
     // Opens the box modally over the frame; returns when it is closed.
-    static void open(AppState& state);
+    static void open(Program& program);
 
     void openStep() override;
 

@@ -3,12 +3,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "table/w_column.h"
-
 #include <cstdint>
 
 AppState::AppState(runtime::Dialogs& dialogs_) : dialogs(dialogs_) {
-    newTableSheet = [this]() -> runtime::Window* { return new WColumn(*this); };
     screenSize = [] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         return screen ? screen->size() : QSize();

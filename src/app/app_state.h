@@ -5,27 +5,25 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
+#include "app/odbc_functions.h"
+#include "app/table_entry.h"
 #include "grid/transaction.h"
-#include "odbc/odbc_functions.h"
 #include "runtime/application_printer.h"
-#include "table/table_catalog.h"
 
 namespace runtime {
 class Dialogs;
 class Window;
 }
 
-class WUtama;
 class WAbout;
 class WPrint;
 class WConnect;
 class WTable;
-class MUtama;
 
-// The application's globals, held in one object that every window is handed. Tests build their own.
-// Strings start empty, booleans false, handles absent.
+// The application's globals, held in one object that the application object owns and every window
+// reaches through Program::state(). Tests build their own. Strings start empty, booleans false,
+// handles absent.
 struct AppState {
     explicit AppState(runtime::Dialogs& dialogs);
     ~AppState();
@@ -59,16 +57,13 @@ struct AppState {
     // The transaction object of every data grid.
     grid::Transaction SQLCA;
 
-    // References to the open window of each class (null when none is open).
-    QPointer<WUtama> w_utama;
+    // The open window of each class (null when none is open), each set by its own window as it
+    // opens. Windows reach one another through Program, never through these.
     QPointer<WConnect> w_connect;
     QPointer<WTable> w_table;
     QPointer<WAbout> w_about;
     QPointer<WPrint> w_print;
-    // Makes the sheet the table picker opens for a table; the sheet reads gs_sqlselect and gs_style
-    // while it opens.
+    // Makes the sheet the table picker opens for a table (a table sheet, unless a test puts another);
+    // the sheet reads gs_sqlselect and gs_style while it opens.
     std::function<runtime::Window*()> newTableSheet;
-
-    // The frame's menu; owned by the frame.
-    MUtama* m_utama = nullptr;
 };

@@ -1,13 +1,8 @@
 #include "m_utama.h"
 
-#include "about/w_about.h"
 #include "app/app_state.h"
-#include "app/w_utama.h"
-#include "odbc/w_connect.h"
-#include "print/w_print.h"
-#include "table/w_table.h"
-#include <QPushButton>
-#include "runtime/dialogs.h"
+#include "app/program.h"
+#include "runtime/frame_window.h"
 
 using runtime::MenuItem;
 
@@ -35,7 +30,8 @@ MenuItem* add(MenuItem* parent, const char* name, const char* text, const Button
 
 }  // namespace
 
-MUtama::MUtama(AppState& state) : MenuItem(QStringLiteral("m_utama"), QString()), state_(state) {
+MUtama::MUtama(Program& program)
+    : MenuItem(QStringLiteral("m_utama"), QString()), program_(program), state_(program.state()) {
     m_file.self = add(this, "m_file", "&File");
     m_file.m_connect = add(m_file.self, "m_connect", "&Connect", {"Database!", "Connect to Database", true, 0, 0});
     m_file.m_print = add(m_file.self, "m_print", "&Print", {"Print!", "Print", true, 0, 0});
@@ -99,10 +95,16 @@ std::vector<MenuItem*> MUtama::tableButtons() const {
             m_table.m_previous, m_table.m_first, m_table.m_last};
 }
 
+void MUtama::setRetrieving(bool retrieving) {
+    retrieving_ = retrieving;
+    m_table.m_retrieve->setToolbaritemname(retrieving ? QStringLiteral("RetrieveCancel!") : QStringLiteral("Retrieve5!"));
+}
+
 void MUtama::sendToActiveSheet(const char* eventName) {
-    if (!state_.w_utama)
+    runtime::FrameWindow* w_utama = program_.frame();
+    if (!w_utama)
         return;
-    runtime::Window* lw_sheet = state_.w_utama->GetActiveSheet();
+    runtime::Window* lw_sheet = w_utama->GetActiveSheet();
     if (!lw_sheet)
         return;
     lw_sheet->TriggerEvent(QString::fromLatin1(eventName));
@@ -116,21 +118,18 @@ void MUtama::connectActions() {
             state_.odbc.SQLDisconnect();
             state_.odbc.SQLFreeEnv();
         };
-        if (state_.w_utama)
-            state_.w_utama->closeWith(release);
+        if (runtime::FrameWindow* w_utama = program_.frame())
+            w_utama->closeWith(release);
         else
             release();
     });
 
     m_file.m_connect->setAction([this] {
-        if (state_.w_utama)
-            WConnect::open(state_);
+        if (program_.frame())
+            program_.openConnectDialog();
     });
-    m_file.m_print->setAction([this] { WPrint::open(state_); });
-    m_table.m_open->setAction([this] {
-        if (state_.w_table)
-            state_.w_table->cb_open->click();
-    });
+    m_file.m_print->setAction([this] { program_.openPrintDialog(); });
+    m_table.m_open->setAction([this] { program_.openPickedTable(); });
 
     m_edit.m_insert->setAction([this] { sendToActiveSheet("ue_insert"); });
     m_edit.m_delete->setAction([this] { sendToActiveSheet("ue_delete"); });
@@ -142,14 +141,14 @@ void MUtama::connectActions() {
     m_table.m_last->setAction([this] { sendToActiveSheet("ue_last"); });
 
     m_table.m_retrieve->setAction([this] {
-        if (!state_.w_utama)
+        runtime::FrameWindow* w_utama = program_.frame();
+        if (!w_utama)
             return;
-        runtime::Window* lw_sheet = state_.w_utama->GetActiveSheet();
+        runtime::Window* lw_sheet = w_utama->GetActiveSheet();
         if (!lw_sheet)
             return;
-        // While a retrieval runs the button shows the cancel picture and choosing it only asks the
-        // retrieving sheet to stop.
-        if (m_table.m_retrieve->toolbaritemname() == QLatin1String("RetrieveCancel!")) {
+        // While a retrieval runs choosing Retrieve only asks the retrieving sheet to stop.
+        if (retrieving_) {
             state_.gb_stop = true;
             return;
         }
@@ -157,20 +156,21 @@ void MUtama::connectActions() {
     });
 
     m_table.m_close->setAction([this] {
-        if (!state_.w_utama)
+        runtime::FrameWindow* w_utama = program_.frame();
+        if (!w_utama)
             return;
-        if (runtime::Window* lw_sheet = state_.w_utama->GetActiveSheet())
+        if (runtime::Window* lw_sheet = w_utama->GetActiveSheet())
             lw_sheet->Close();
     });
 
     m_window.m_cascade->setAction([this] {
-        if (state_.w_utama)
-            state_.w_utama->ArrangeSheets(runtime::Arrangement::Cascade);
+        if (runtime::FrameWindow* w_utama = program_.frame())
+            w_utama->ArrangeSheets(runtime::Arrangement::Cascade);
     });
     m_window.m_tile->setAction([this] {
-        if (state_.w_utama)
-            state_.w_utama->ArrangeSheets(runtime::Arrangement::Tile);
+        if (runtime::FrameWindow* w_utama = program_.frame())
+            w_utama->ArrangeSheets(runtime::Arrangement::Tile);
     });
 
-    m_help.m_about->setAction([this] { WAbout::open(state_); });
+    m_help.m_about->setAction([this] { program_.openAboutBox(); });
 }

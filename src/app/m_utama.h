@@ -3,13 +3,14 @@
 #include "runtime/menu_item.h"
 
 struct AppState;
+class Program;
 
 // The frame's menu, which doubles as its toolbars. Items are reached by path, as in
 // m_utama.m_file.m_connect->setEnabled(false); each drop-down also stands for its own item
-// (m_utama.m_edit->setVisible(true)).
+// (m_utama.m_edit->setVisible(true)). What an item does it asks of the program, never of a window.
 class MUtama : public runtime::MenuItem {
 public:
-    explicit MUtama(AppState& state);
+    explicit MUtama(Program& program);
 
     struct FileMenu {
         runtime::MenuItem* self;
@@ -55,11 +56,18 @@ public:
     // The eleven table buttons, in the order the table picker sets them.
     std::vector<runtime::MenuItem*> tableButtons() const;
 
+    // A sheet's retrieval runs: Retrieve then only asks it to stop (gb_stop) and starts no other,
+    // and its button shows the cancel picture. The sheet sets it when the retrieval starts and ends.
+    void setRetrieving(bool retrieving);
+    bool retrieving() const { return retrieving_; }
+
 private:
     void connectActions();
     // Sends a named user event to the active sheet; nothing happens when no sheet is open or the
     // sheet has no such event.
     void sendToActiveSheet(const char* eventName);
 
+    Program& program_;
     AppState& state_;
+    bool retrieving_ = false;
 };

@@ -2,8 +2,8 @@
 
 #include "runtime/frame_window.h"
 
-struct AppState;
 class MUtama;
+class Program;
 
 // The program's MDI frame. Its own logic is to centre itself when it opens; everything else belongs
 // to the menu and the sheets.
@@ -13,7 +13,7 @@ public:
     static constexpr int kDesignedWidth = 3187;
     static constexpr int kDesignedHeight = 1821;
 
-    explicit WUtama(AppState& state);
+    explicit WUtama(Program& program);
     ~WUtama() override;
 
     MUtama& menu() const { return *m_utama_; }
@@ -21,6 +21,6 @@ public:
     void openStep() override;
 
 private:
-    AppState& state_;
+    Program& program_;
     MUtama* m_utama_;
 };

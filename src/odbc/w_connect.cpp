@@ -10,16 +10,15 @@
 
 #include "app/app_state.h"
 #include "app/m_utama.h"
-#include "app/w_utama.h"
+#include "app/program.h"
 #include "grid/transaction.h"
 #include "odbc/core/connect_string.h"
 #include "odbc/f_sqlerror.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
+#include "runtime/frame_window.h"
 #include "runtime/list_box.h"
 #include "runtime/pointer.h"
-#include "table/table_catalog.h"
-#include "table/w_table.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ QString connectValue(const QString& value, std::string_view specials = odbc::kTy
 
 }  // namespace
 
-WConnect::WConnect(AppState& state) : state_(state) {
+WConnect::WConnect(Program& program) : program_(program), state_(program.state()) {
     setObjectName(QStringLiteral("w_connect"));
     setWindowTitle(QStringLiteral("Connect to Database"));
     runtime::setBackground(this, QColor(192, 192, 192));
@@ -105,12 +104,13 @@ WConnect::WConnect(AppState& state) : state_(state) {
 
 WConnect::~WConnect() = default;
 
-void WConnect::open(AppState& state) {
-    auto* dialog = new WConnect(state);
+void WConnect::open(Program& program) {
+    auto* dialog = new WConnect(program);
+    AppState& state = program.state();
     state.w_connect = dialog;
     // A closed window no longer answers to its class's reference, even before it is deleted.
     connect(dialog, &Window::windowClosed, dialog, [&state] { state.w_connect = nullptr; });
-    state.w_utama->OpenSheet(dialog, 2, runtime::Arrangement::Layer);
+    program.frame()->OpenSheet(dialog, 2, runtime::Arrangement::Layer);
 }
 
 bool WConnect::eventFilter(QObject* watched, QEvent* event) {
@@ -133,7 +133,7 @@ void WConnect::openStep() {
         while (odbc.SQLDataSources(SQL_FETCH_NEXT, ls_dsn, ls_description) == 0)
             lb_dsn->AddItem(ls_dsn);
     }
-    state_.m_utama->m_file.m_connect->setEnabled(false);
+    program_.menu()->m_file.m_connect->setEnabled(false);
     // The list is first in the tab order: a keyboard user starts there.
     lb_dsn->setFocus();
     if (lb_dsn->TotalItems() == 0)
@@ -190,29 +190,19 @@ void WConnect::connectClicked() {
         odbc.SQLBindCol(2, &ls_schema);
     }
 
-    auto* picker = new WTable(state_);
-    state_.w_table = picker;
-    AppState& state = state_;
-    connect(picker, &Window::windowClosed, picker, [&state] { state.w_table = nullptr; });
-    state_.w_utama->OpenSheet(picker, 2, runtime::Arrangement::Layer);
-    picker->lb_table->SetRedraw(false);
     QList<TableEntry> entries;
     while (odbc.SQLFetch() == 0)
         entries.append({ls_catalog, ls_schema, ls_table});
-    CatalogScope scope;
-    if (odbc::Connection* connection = odbc.connection())
-        scope = CatalogScope::of(*connection, entries);
-    picker->listTables(entries, scope);
-    picker->lb_table->SetRedraw(true);
-    const int nrow = picker->lb_table->TotalItems();
-    picker->st_ntab->setText(picker->st_ntab->text() + QString::number(nrow));
+    // Opened once the tables are read: the picker lists them as it opens.
+    runtime::Window* picker = program_.openTablePicker(entries);
     odbc.SQLFreeStmt(SQL_CLOSE);
 
     if (odbc.SQLGetInfo(SQL_DATABASE_NAME, ls_dbase) < 0) {
         f_sqlerror(state_, QStringLiteral("SQLGetInfo"));
         odbc.SQLFreeStmt(SQL_CLOSE);
     }
-    picker->setTitle(QStringLiteral("Connected as ") + state_.gs_uid + QStringLiteral("@") + ls_dbase);
+    if (picker)
+        picker->setTitle(QStringLiteral("Connected as ") + state_.gs_uid + QStringLiteral("@") + ls_dbase);
     // The direct connection is done with the catalog. Its login, just proved, is the transaction
     // object's: it is handed over rather than dropped and made again, which on a big catalog is most
     // of the time Connect takes.
@@ -237,6 +227,6 @@ void WConnect::connectClicked() {
 void WConnect::cancelClicked() {
     state_.odbc.SQLDisconnect();
     state_.odbc.SQLFreeEnv();
-    state_.m_utama->m_file.m_connect->setEnabled(true);
+    program_.menu()->m_file.m_connect->setEnabled(true);
     Close();
 }

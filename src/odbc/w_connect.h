@@ -7,6 +7,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class Program;
 struct AppState;
 
 namespace runtime {
@@ -18,11 +19,11 @@ class ListBox;
 class WConnect : public runtime::Window {
     Q_OBJECT
 public:
-    explicit WConnect(AppState& state);
+    explicit WConnect(Program& program);
     ~WConnect() override;
 
     // Opens the dialog as a sheet of the frame.
-    static void open(AppState& state);
+    static void open(Program& program);
 
     void openStep() override;
 
@@ -60,6 +61,7 @@ private:
     void listDataSources(const QString& select);
     void refuse(const QString& why, bool failure = false);
 
+    Program& program_;
     AppState& state_;
     QPushButton* default_ = nullptr;
     QMenu* dataSourceMenu_ = nullptr;

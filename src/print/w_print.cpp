@@ -14,8 +14,9 @@
 #include <QStyleOptionFrame>
 
 #include "app/app_state.h"
-#include "app/w_utama.h"
+#include "app/program.h"
 #include "runtime/dialogs.h"
+#include "runtime/frame_window.h"
 #include "runtime/fonts.h"
 #include "runtime/layout_units.h"
 
@@ -90,7 +91,8 @@ QString quoted(const QString& value) {
 
 using runtime::unitsToPixelsX;
 
-WPrint::WPrint(AppState& state, QWidget* parent) : ResponseWindow(parent), state_(state) {
+WPrint::WPrint(Program& program, QWidget* parent)
+    : ResponseWindow(parent), program_(program), state_(program.state()) {
     setObjectName(QStringLiteral("w_print"));
     setWindowTitle(QStringLiteral("Print"));
     setAccessibleName(windowTitle());
@@ -209,8 +211,9 @@ WPrint::~WPrint() {
         state_.w_print = nullptr;
 }
 
-void WPrint::open(AppState& state) {
-    WPrint dialog(state, state.w_utama);
+void WPrint::open(Program& program) {
+    WPrint dialog(program, program.frame());
+    AppState& state = program.state();
     state.w_print = &dialog;
     state.dialogs.runModal(dialog);
 }
@@ -223,7 +226,8 @@ void WPrint::openStep() {
 }
 
 void WPrint::refreshPrinterLine() {
-    runtime::Window* lw_sheet = state_.w_utama ? state_.w_utama->GetActiveSheet() : nullptr;
+    runtime::FrameWindow* w_utama = program_.frame();
+    runtime::Window* lw_sheet = w_utama ? w_utama->GetActiveSheet() : nullptr;
     if (!lw_sheet)
         return;
     if (lw_sheet->TriggerEvent(QStringLiteral("ue_infoprt")) != 1)
@@ -260,7 +264,8 @@ QString WPrint::settings() const {
 
 void WPrint::okClicked() {
     const QString szmodify = settings();
-    runtime::Window* lw_sheet = state_.w_utama ? state_.w_utama->GetActiveSheet() : nullptr;
+    runtime::FrameWindow* w_utama = program_.frame();
+    runtime::Window* lw_sheet = w_utama ? w_utama->GetActiveSheet() : nullptr;
     if (lw_sheet)
         lw_sheet->TriggerEvent(QStringLiteral("ue_print"), 0, szmodify);
 }

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class Program;
 struct AppState;
 
 // The print dialog: copies, collation, print file and pages for the active table sheet. It prints
@@ -23,11 +24,11 @@ public:
     static constexpr int kDesignedWidth = 1633;
     static constexpr int kDesignedHeight = 1005;
 
-    explicit WPrint(AppState& state, QWidget* parent = nullptr);
+    explicit WPrint(Program& program, QWidget* parent = nullptr);
     ~WPrint() override;
 
     // Opens the dialog modally over the frame; returns when it is closed.
-    static void open(AppState& state);
+    static void open(Program& program);
 
     void openStep() override;
 
@@ -67,6 +68,7 @@ private:
     void okClicked();
     QString settings() const;
 
+    Program& program_;
     AppState& state_;
     QList<QWidget*> control_;
 };

@@ -9,13 +9,6 @@ MenuItem::MenuItem(const QString& name, const QString& text, MenuItem* parent)
         parent_->items_.push_back(this);
 }
 
-MenuItem* MenuItem::item(const QString& name) const {
-    for (MenuItem* child : items_)
-        if (child->name_ == name)
-            return child;
-    return nullptr;
-}
-
 template <typename T>
 void MenuItem::set(T& field, const T& value, bool toolbar) {
     if (field == value)
@@ -30,7 +23,6 @@ void MenuItem::set(T& field, const T& value, bool toolbar) {
     }
 }
 
-void MenuItem::setText(const QString& value) { set(text_, value, false); }
 void MenuItem::setVisible(bool value) { set(visible_, value, false); }
 
 void MenuItem::setEnabled(bool value) {
@@ -69,16 +61,10 @@ QString MenuItem::plainText() const {
 }
 
 void MenuItem::Clicked() {
-    if (isSeparator() || !effectiveEnabled())
+    if (isSeparator() || !effectiveEnabled() || !action_)
         return;
-    TriggerClicked();
-}
-
-void MenuItem::TriggerClicked() {
-    if (action_) {
-        const auto action = action_;  // the action may change the menu
-        action();
-    }
+    const auto action = action_;  // the action may change the menu
+    action();
 }
 
 }  // namespace runtime

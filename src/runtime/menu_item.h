@@ -19,9 +19,7 @@ public:
     MenuItem(const QString& name, const QString& text, MenuItem* parent = nullptr);
 
     const QString& name() const { return name_; }
-    MenuItem* parentItem() const { return parent_; }
     const std::vector<MenuItem*>& items() const { return items_; }
-    MenuItem* item(const QString& name) const;
     bool isSeparator() const { return text_ == QLatin1String("-"); }
 
     QString text() const { return text_; }
@@ -36,7 +34,6 @@ public:
     // Keys that choose the item, shown in the menu beside its caption; the caption is not changed.
     QList<QKeySequence> shortcuts() const { return shortcuts_; }
 
-    void setText(const QString& value);
     void setVisible(bool value);
     void setEnabled(bool value);
     void setToolbaritemname(const QString& value);
@@ -57,11 +54,9 @@ public:
     void setAction(std::function<void()> action) { action_ = std::move(action); }
     // Chooses the item as the user would: nothing happens when it cannot be chosen.
     void Clicked();
-    // Runs the action whatever the enabled state, as another window's script may.
-    void TriggerClicked();
 
 signals:
-    // Text, visibility or enabled state changed (the menu follows).
+    // Visibility, enabled state or keys changed (the menu follows).
     void menuChanged(runtime::MenuItem* item);
     // A toolbar property changed (the toolbars follow).
     void toolbarChanged(runtime::MenuItem* item);

@@ -5,35 +5,14 @@
 
 namespace runtime {
 
-namespace {
-// Mirrors the top of Qt's override-cursor stack, which is process-wide by nature.
-Pointer current = Pointer::Arrow;
+// Both stack on Qt's override cursor, which puts the one before back as each goes.
 
-Qt::CursorShape shape(Pointer pointer) {
-    return pointer == Pointer::HourGlass ? Qt::WaitCursor : Qt::ArrowCursor;
-}
-}  // namespace
+SetPointer::SetPointer(Pointer) { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
 
-SetPointer::SetPointer(Pointer pointer) : previous_(current) {
-    current = pointer;
-    QGuiApplication::setOverrideCursor(QCursor(shape(pointer)));
-}
+SetPointer::~SetPointer() { QGuiApplication::restoreOverrideCursor(); }
 
-SetPointer::~SetPointer() {
-    QGuiApplication::restoreOverrideCursor();
-    current = previous_;
-}
+PointerPause::PointerPause() { QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor)); }
 
-Pointer currentPointer() { return current; }
-
-PointerPause::PointerPause() : previous_(current) {
-    current = Pointer::Arrow;
-    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
-}
-
-PointerPause::~PointerPause() {
-    QGuiApplication::restoreOverrideCursor();
-    current = previous_;
-}
+PointerPause::~PointerPause() { QGuiApplication::restoreOverrideCursor(); }
 
 }  // namespace runtime

@@ -2,8 +2,8 @@
 
 namespace runtime {
 
-// Mouse pointer codes as the windows pass them; only the busy pointer is used.
-enum class Pointer { Arrow = 1, HourGlass = 8 };
+// The mouse pointer a window sets for a step that keeps the user waiting; only the busy one is used.
+enum class Pointer { HourGlass };
 
 // Sets the pointer for the rest of the event handler that holds it.
 class SetPointer {
@@ -12,12 +12,7 @@ public:
     ~SetPointer();
     SetPointer(const SetPointer&) = delete;
     SetPointer& operator=(const SetPointer&) = delete;
-
-private:
-    Pointer previous_;
 };
-
-Pointer currentPointer();
 
 // Shows the ordinary arrow while a modal dialog waits for the user, then puts back what was set.
 class PointerPause {
@@ -26,9 +21,6 @@ public:
     ~PointerPause();
     PointerPause(const PointerPause&) = delete;
     PointerPause& operator=(const PointerPause&) = delete;
-
-private:
-    Pointer previous_;
 };
 
 }  // namespace runtime

@@ -3,19 +3,15 @@
 #include <QString>
 
 #include <functional>
-#include <variant>
 
 namespace runtime {
 
-// The two extra arguments of a named event: a word and a long, the long also able to carry a string.
+// The two extra arguments of a named event: a word and a string (the print settings a sheet is sent).
 struct EventArgs {
     int word = 0;
-    std::variant<long, QString> longArg = 0L;
+    QString text;
 
-    QString stringArg() const {
-        const auto* text = std::get_if<QString>(&longArg);
-        return text ? *text : QString();
-    }
+    const QString& stringArg() const { return text; }
 };
 
 using UserEventHandler = std::function<void(const EventArgs&)>;

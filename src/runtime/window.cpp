@@ -22,12 +22,6 @@ void Window::addUserEvent(const QString& name, UserEventHandler handler) {
     userEvents_.insert(name.toLower(), std::move(handler));
 }
 
-bool Window::hasEvent(const QString& name) const {
-    static const QStringList standard = {"open", "activate", "resize", "timer", "closequery", "close"};
-    const QString key = name.toLower();
-    return standard.contains(key) || userEvents_.contains(key);
-}
-
 int Window::dispatch(const QString& name, const EventArgs& args) {
     const QString key = name.toLower();
     if (auto it = userEvents_.constFind(key); it != userEvents_.constEnd()) {
@@ -47,10 +41,6 @@ int Window::dispatch(const QString& name, const EventArgs& args) {
 }
 
 int Window::TriggerEvent(const QString& name) { return dispatch(name, {}); }
-
-int Window::TriggerEvent(const QString& name, int word, long value) {
-    return dispatch(name, EventArgs{word, value});
-}
 
 int Window::TriggerEvent(const QString& name, int word, const QString& value) {
     return dispatch(name, EventArgs{word, value});

@@ -34,9 +34,7 @@ public:
     // Runs the named event at once; 1 when the window has that event and ran it, -1 otherwise.
     // The standard steps answer to their names too ("open", "activate", ...).
     int TriggerEvent(const QString& name);
-    int TriggerEvent(const QString& name, int word, long value);
     int TriggerEvent(const QString& name, int word, const QString& value);
-    bool hasEvent(const QString& name) const;
 
     // Layout-unit geometry of the window (of its sheet frame when it is a sheet).
     int unitX() const;

@@ -4,19 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/table_entry.h"
+
 namespace odbc {
 class Connection;
 class IdentifierRules;
 }  // namespace odbc
-
-// One table or view as the catalog listed it.
-struct TableEntry {
-    QString catalog;
-    QString schema;
-    QString name;
-
-    bool operator==(const TableEntry&) const = default;
-};
 
 // Where bare names resolve on the connection: its current database (catalog) and schema.
 struct CatalogScope {

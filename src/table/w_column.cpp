@@ -11,14 +11,11 @@
 
 #include "app/app_state.h"
 #include "app/m_utama.h"
-#include "app/w_utama.h"
+#include "app/program.h"
 #include "grid/data_grid.h"
-#include "print/w_print.h"
 #include "runtime/dialogs.h"
 #include "runtime/frame_window.h"
-#include "runtime/list_box.h"
 #include "table/table_catalog.h"
-#include "table/w_table.h"
 
 namespace {
 
@@ -31,7 +28,7 @@ constexpr int kNarrowestWidth = 1400;
 
 }  // namespace
 
-WColumn::WColumn(AppState& state) : state_(state) {
+WColumn::WColumn(Program& program) : program_(program), state_(program.state()) {
     setObjectName(QStringLiteral("w_column"));
     setWindowTitle(QStringLiteral("Untitled"));
 
@@ -198,7 +195,7 @@ void WColumn::ue_retrieve() {
         if (ret != 1)
             return;
     }
-    state_.m_utama->m_table.m_retrieve->setToolbaritemtext(QStringLiteral("Cancel Retrieval"));
+    program_.menu()->m_table.m_retrieve->setToolbaritemtext(QStringLiteral("Cancel Retrieval"));
     retrieveNow();
     if (closeAfterRetrieval_)
         return;
@@ -210,9 +207,9 @@ void WColumn::ue_retrieve() {
 }
 
 void WColumn::retrievestart() {
-    runtime::MenuItem* m_retrieve = state_.m_utama->m_table.m_retrieve;
-    m_retrieve->setToolbaritemname(QStringLiteral("RetrieveCancel!"));
-    m_retrieve->setEnabled(true);
+    MUtama& m = *program_.menu();
+    m.setRetrieving(true);
+    m.m_table.m_retrieve->setEnabled(true);
     brs = 0;
     state_.gb_stat = false;
     cancelWatch_.start();
@@ -221,7 +218,7 @@ void WColumn::retrievestart() {
 void WColumn::retrieverow(long) {
     ++brs;
     // Once per row: the count is stored, its text made only when the line is painted or read.
-    state_.w_utama->SetMicroHelp(QStringLiteral("Click Cancel to stop retrieval, rows retrieved : "), brs);
+    program_.frame()->SetMicroHelp(QStringLiteral("Click Cancel to stop retrieval, rows retrieved : "), brs);
     stopIfAsked();
     il_nrow = brs;
 }
@@ -233,8 +230,8 @@ void WColumn::stopIfAsked() {
     state_.gb_stat = true;
     cancelWatch_.stop();
     dw_1->DBCancel();
-    state_.w_utama->SetMicroHelp(QStringLiteral("Retrieval Canceled at row : ") + QString::number(brs));
-    state_.m_utama->m_table.m_retrieve->setToolbaritemtext(QStringLiteral("Retrieve Rows"));
+    program_.frame()->SetMicroHelp(QStringLiteral("Retrieval Canceled at row : ") + QString::number(brs));
+    program_.menu()->m_table.m_retrieve->setToolbaritemtext(QStringLiteral("Retrieve Rows"));
 }
 
 void WColumn::retrieveend() {
@@ -242,18 +239,18 @@ void WColumn::retrieveend() {
     // Stopped at the memory limit: reported as a cancel at that row.
     if (dw_1->stoppedAtMemoryLimit()) {
         state_.gb_stat = true;
-        state_.w_utama->SetMicroHelp(QStringLiteral("Retrieval Canceled at row : ") + QString::number(brs));
+        program_.frame()->SetMicroHelp(QStringLiteral("Retrieval Canceled at row : ") + QString::number(brs));
     }
-    runtime::MenuItem* m_retrieve = state_.m_utama->m_table.m_retrieve;
-    m_retrieve->setToolbaritemname(QStringLiteral("Retrieve5!"));
-    m_retrieve->setToolbaritemtext(QStringLiteral("Retrieve Rows"));
+    MUtama& m = *program_.menu();
+    m.setRetrieving(false);
+    m.m_table.m_retrieve->setToolbaritemtext(QStringLiteral("Retrieve Rows"));
     dw_1->SetColumn(1);
     // A cancel asked for after the last row belongs to this retrieval, not to the next one.
     state_.gb_stop = false;
 }
 
 void WColumn::activateStep() {
-    MUtama& m = *state_.m_utama;
+    MUtama& m = *program_.menu();
     for (runtime::MenuItem* item : {m.m_edit.m_insert, m.m_table.m_retrieve, m.m_table.m_sort, m.m_table.m_first,
                                     m.m_table.m_last, m.m_file.m_print})
         item->setEnabled(true);
@@ -275,7 +272,7 @@ void WColumn::activateStep() {
     m.m_table.m_previous->setEnabled(previous);
     m.m_table.m_save->setEnabled(ib_modified);
     if (!state_.gb_stat)
-        state_.w_utama->SetMicroHelp(QStringLiteral("Number of rows : ") + QString::number(il_nrow));
+        program_.frame()->SetMicroHelp(QStringLiteral("Number of rows : ") + QString::number(il_nrow));
     else
         state_.gb_stat = false;
 }
@@ -318,7 +315,7 @@ void WColumn::ue_delete() {
     if (dw_1->DeleteRow(ll_row) != 1)
         return;
     ib_modified = true;
-    state_.m_utama->m_table.m_save->setEnabled(true);
+    program_.menu()->m_table.m_save->setEnabled(true);
 }
 
 bool WColumn::ue_save() {
@@ -362,31 +359,31 @@ void WColumn::ue_sort() {
 void WColumn::ue_first() {
     dw_1->ScrollToRow(1);
     il_row = 1;
-    state_.m_utama->m_table.m_next->setEnabled(true);
-    state_.m_utama->m_table.m_previous->setEnabled(false);
+    program_.menu()->m_table.m_next->setEnabled(true);
+    program_.menu()->m_table.m_previous->setEnabled(false);
 }
 
 void WColumn::ue_last() {
     dw_1->ScrollToRow(il_nrow);
     il_row = il_nrow;
-    state_.m_utama->m_table.m_next->setEnabled(false);
-    state_.m_utama->m_table.m_previous->setEnabled(true);
+    program_.menu()->m_table.m_next->setEnabled(false);
+    program_.menu()->m_table.m_previous->setEnabled(true);
 }
 
 void WColumn::ue_next() {
     dw_1->ScrollNextRow();
     ++il_row;
     if (il_row == il_nrow)
-        state_.m_utama->m_table.m_next->setEnabled(false);
-    state_.m_utama->m_table.m_previous->setEnabled(true);
+        program_.menu()->m_table.m_next->setEnabled(false);
+    program_.menu()->m_table.m_previous->setEnabled(true);
 }
 
 void WColumn::ue_prev() {
     dw_1->ScrollPriorRow();
     --il_row;
-    state_.m_utama->m_table.m_next->setEnabled(true);
+    program_.menu()->m_table.m_next->setEnabled(true);
     if (il_row == 1)
-        state_.m_utama->m_table.m_previous->setEnabled(false);
+        program_.menu()->m_table.m_previous->setEnabled(false);
 }
 
 void WColumn::ue_infoprt() {
@@ -401,15 +398,14 @@ void WColumn::ue_print(const QString& szmodify) {
         state_.dialogs.messageBox({QStringLiteral("Grid Syntax Error"), szreturn});
         return;
     }
-    if (state_.w_print)
-        state_.w_print->close();
+    program_.closePrintDialog();
     if (dw_1->Print(true) == -1)
         state_.dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Print Error"), runtime::MessageIcon::StopSign});
 }
 
 void WColumn::clicked(long row) {
     il_row = row;
-    MUtama& m = *state_.m_utama;
+    MUtama& m = *program_.menu();
     if (il_row == 1 && il_nrow > 1) {
         m.m_table.m_next->setEnabled(true);
         m.m_table.m_previous->setEnabled(false);
@@ -422,27 +418,27 @@ void WColumn::clicked(long row) {
         m.m_table.m_next->setEnabled(true);
         m.m_table.m_previous->setEnabled(true);
     }
-    state_.w_utama->SetMicroHelp(QStringLiteral("Row number : ") + QString::number(il_row));
+    program_.frame()->SetMicroHelp(QStringLiteral("Row number : ") + QString::number(il_row));
 }
 
 void WColumn::itemchanged() {
     ib_modified = true;
     // A cell editor still open when the frame is destroyed commits on its way out, after the menu.
-    if (state_.m_utama)
-        state_.m_utama->m_table.m_save->setEnabled(true);
+    if (program_.menu())
+        program_.menu()->m_table.m_save->setEnabled(true);
 }
 
 void WColumn::rowsdeleted() {
     // As ue_delete marks the sheet: Save sends the deletes and closing asks about them.
     ib_modified = true;
-    if (state_.m_utama)
-        state_.m_utama->m_table.m_save->setEnabled(true);
+    if (program_.menu())
+        program_.menu()->m_table.m_save->setEnabled(true);
 }
 
 void WColumn::changesundone() {
     ib_modified = dw_1->hasChanges();
-    if (state_.m_utama)
-        state_.m_utama->m_table.m_save->setEnabled(ib_modified);
+    if (program_.menu())
+        program_.menu()->m_table.m_save->setEnabled(ib_modified);
 }
 
 int WColumn::closeQueryStep() {
@@ -469,13 +465,13 @@ int WColumn::closeQueryStep() {
 
 void WColumn::closeStep() {
     const QString judul = title().mid(6);
-    if (state_.w_table)
-        state_.w_table->lb_table->AddItem(judul);
+    program_.listTableAgain(judul);
+    runtime::FrameWindow& w_utama = *program_.frame();
     int li_count = 0;
-    for (runtime::Window* sheet = state_.w_utama->GetFirstSheet(); sheet; sheet = state_.w_utama->GetNextSheet(sheet))
+    for (runtime::Window* sheet = w_utama.GetFirstSheet(); sheet; sheet = w_utama.GetNextSheet(sheet))
         ++li_count;
     if (li_count == 2) {
-        state_.m_utama->m_window.m_cascade->setEnabled(false);
-        state_.m_utama->m_window.m_tile->setEnabled(false);
+        program_.menu()->m_window.m_cascade->setEnabled(false);
+        program_.menu()->m_window.m_tile->setEnabled(false);
     }
 }

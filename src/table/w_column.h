@@ -6,6 +6,7 @@
 
 #include "runtime/window.h"
 
+class Program;
 struct AppState;
 
 namespace grid {
@@ -21,7 +22,7 @@ public:
     static constexpr int kDesignedWidth = 2661;
     static constexpr int kDesignedHeight = 1225;
 
-    explicit WColumn(AppState& state);
+    explicit WColumn(Program& program);
     ~WColumn() override;
 
     // The grid writes to no table: the server cannot update it, or its rows cannot be told apart.
@@ -92,6 +93,7 @@ private:
     // Runs a retrieval, then any close asked for while it ran.
     void retrieveNow();
 
+    Program& program_;
     AppState& state_;
     // A close asked for while the grid retrieved: the retrieval is cancelled and the close follows.
     bool closeAfterRetrieval_ = false;

@@ -11,11 +11,12 @@
 
 #include "app/app_state.h"
 #include "app/m_utama.h"
-#include "app/w_utama.h"
+#include "app/program.h"
 #include "odbc/core/identifier_rules.h"
 #include "odbc/f_sqlerror.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
+#include "runtime/frame_window.h"
 #include "runtime/list_box.h"
 #include "runtime/pointer.h"
 
@@ -39,7 +40,7 @@ T* named(T* widget, const char* name, const QString& caption = QString()) {
 
 }  // namespace
 
-WTable::WTable(AppState& state) : state_(state) {
+WTable::WTable(Program& program) : program_(program), state_(program.state()) {
     setObjectName(QStringLiteral("w_table"));
     setWindowTitle(QStringLiteral("Open Table"));
     runtime::setBackground(this, QColor(192, 192, 192));
@@ -86,6 +87,26 @@ WTable::WTable(AppState& state) : state_(state) {
 
 WTable::~WTable() = default;
 
+WTable* WTable::open(Program& program, const QList<TableEntry>& tables) {
+    auto* picker = new WTable(program);
+    AppState& state = program.state();
+    state.w_table = picker;
+    connect(picker, &Window::windowClosed, picker, [&state] { state.w_table = nullptr; });
+    if (program.frame()->OpenSheet(picker, 2, runtime::Arrangement::Layer) != 1) {
+        delete picker;
+        return nullptr;
+    }
+    picker->lb_table->SetRedraw(false);
+    CatalogScope scope;
+    if (odbc::Connection* connection = state.odbc.connection())
+        scope = CatalogScope::of(*connection, tables);
+    picker->listTables(tables, scope);
+    picker->lb_table->SetRedraw(true);
+    const int nrow = picker->lb_table->TotalItems();
+    picker->st_ntab->setText(picker->st_ntab->text() + QString::number(nrow));
+    return picker;
+}
+
 bool WTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lb_table && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -112,7 +133,7 @@ TableEntry WTable::entryFor(const QString& shownName) const {
 }
 
 void WTable::openStep() {
-    MUtama& m = *state_.m_utama;
+    MUtama& m = *program_.menu();
     m.m_edit->setEnabled(true);
     m.m_edit->setVisible(true);
     m.m_table->setEnabled(true);
@@ -125,18 +146,18 @@ void WTable::openStep() {
 }
 
 void WTable::activateStep() {
-    MUtama& m = *state_.m_utama;
+    MUtama& m = *program_.menu();
     for (runtime::MenuItem* item : {m.m_edit.m_insert, m.m_edit.m_delete, m.m_table.m_retrieve, m.m_table.m_sort,
                                     m.m_table.m_next, m.m_table.m_previous, m.m_table.m_first, m.m_table.m_last,
                                     m.m_table.m_save, m.m_file.m_print})
         item->setEnabled(false);
-    state_.w_utama->SetMicroHelp(QStringLiteral("Marvolent"));
+    program_.frame()->SetMicroHelp(QStringLiteral("Marvolent"));
 }
 
 int WTable::closeQueryStep() {
+    runtime::FrameWindow& w_utama = *program_.frame();
     int li_count = 0;
-    for (runtime::Window* sheet = state_.w_utama->GetFirstSheet(); sheet;
-         sheet = state_.w_utama->GetNextSheet(sheet))
+    for (runtime::Window* sheet = w_utama.GetFirstSheet(); sheet; sheet = w_utama.GetNextSheet(sheet))
         ++li_count;
     if (li_count >= 2) {
         state_.dialogs.messageBox({QStringLiteral("Marvolent"),
@@ -150,7 +171,7 @@ int WTable::closeQueryStep() {
 void WTable::closeStep() {
     state_.odbc.SQLDisconnect();
     state_.odbc.SQLFreeEnv();
-    MUtama& m = *state_.m_utama;
+    MUtama& m = *program_.menu();
     m.m_file.m_connect->setEnabled(true);
     state_.SQLCA.Disconnect();
     m.m_edit->setEnabled(false);
@@ -170,7 +191,7 @@ int WTable::f_opensheet() {
     runtime::Window* lw_sheet = state_.newTableSheet();
     if (!lw_sheet)
         return -1;
-    return state_.w_utama->OpenSheet(lw_sheet, 4, runtime::Arrangement::Layer);
+    return program_.frame()->OpenSheet(lw_sheet, 4, runtime::Arrangement::Layer);
 }
 
 void WTable::openClicked() {
@@ -259,10 +280,10 @@ void WTable::openClicked() {
                                    runtime::MessageIcon::None});
         return;
     }
-    if (runtime::Window* lw_sheet = state_.w_utama->GetActiveSheet())
+    if (runtime::Window* lw_sheet = program_.frame()->GetActiveSheet())
         lw_sheet->setTitle(QStringLiteral("Table ") + ls_name);
     lb_table->DeleteItem(lb_table->SelectedIndex());
-    MUtama& m = *state_.m_utama;
+    MUtama& m = *program_.menu();
     for (runtime::MenuItem* item : {m.m_window.m_cascade, m.m_window.m_tile, m.m_edit.m_insert, m.m_edit.m_delete,
                                     m.m_table.m_retrieve, m.m_table.m_sort, m.m_file.m_print})
         item->setEnabled(true);

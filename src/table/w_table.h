@@ -9,6 +9,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class Program;
 struct AppState;
 
 namespace runtime {
@@ -23,8 +24,12 @@ public:
     static const QString kGridStyle;
     static const QString kFormStyle;
 
-    explicit WTable(AppState& state);
+    explicit WTable(Program& program);
     ~WTable() override;
+
+    // Opens the picker for the connection just made as a sheet of the frame, listing these tables
+    // and their count; null when the frame did not take it.
+    static WTable* open(Program& program, const QList<TableEntry>& tables);
 
     // Lists the catalog's tables, showing each under its display name.
     void listTables(const QList<TableEntry>& entries, const CatalogScope& scope);
@@ -54,6 +59,7 @@ protected:
 private:
     void openClicked();
 
+    Program& program_;
     AppState& state_;
     QHash<QString, TableEntry> entries_;
     CatalogScope scope_;

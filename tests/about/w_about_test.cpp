@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, AboutBox,
 
 TEST(AboutBoxContent, ShowsNameVersionPictureAndOnlyOkClosesIt) {
     AppFixture f;
-    WAbout box(f.state(), &f.frame());
+    WAbout box(f.app, &f.frame());
     box.show();
     EXPECT_EQ(box.st_1->text(), "Marvolent");
     EXPECT_EQ(box.st_2->text(), "Version 1.01");

@@ -61,7 +61,7 @@ TEST(Accessibility, EveryMenuItemAndButtonIsNamedByItsCaption) {
 
 TEST(Accessibility, TheAboutBoxNamesEveryControlByItsText) {
     AppFixture f;
-    WAbout box(f.state(), &f.frame());
+    WAbout box(f.app, &f.frame());
     for (QLabel* label : box.findChildren<QLabel*>()) {
         if (!label->text().isEmpty()) {
             EXPECT_EQ(accessibleName(label), label->text());
@@ -144,7 +144,7 @@ TEST_P(StatusBarName, IsTheStatusLineAsShown) {
     if (c.readAt == 0) {
         EXPECT_EQ(read, f.frame().microHelp()) << "the name is what the line shows";
     }
-    runsOn(sqliteCase(), "DROP TABLE " + name);
+    exec(sqlite(), {"DROP TABLE " + name});
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, StatusBarName, ::testing::Values(
@@ -167,8 +167,8 @@ TEST(Accessibility, TheTableCountIsReadWithItsNumberAfterConnecting) {
     makeNumberedSqliteTable(name, 1);
     f.open(name);
     EXPECT_EQ(accessibleName(picker->st_ntab), picker->st_ntab->text());
-    runsOn(sqliteCase(), "DROP TABLE " + name);
-    runsOn(sqliteCase(), "DROP TABLE " + listed);
+    exec(sqlite(), {"DROP TABLE " + name});
+    exec(sqlite(), {"DROP TABLE " + listed});
 }
 
 TEST(Accessibility, AScreenReaderThatAttachesLateReadsTheTextsAsTheyAreNow) {
@@ -182,7 +182,7 @@ TEST(Accessibility, AScreenReaderThatAttachesLateReadsTheTextsAsTheyAreNow) {
     EXPECT_EQ(statusName(f.frame()), "Number of rows : 4");
     EXPECT_EQ(accessibleName(picker->st_ntab), picker->st_ntab->text());
     EXPECT_NE(accessibleName(picker->st_ntab), "Number of tables : ");
-    runsOn(sqliteCase(), "DROP TABLE " + name);
+    exec(sqlite(), {"DROP TABLE " + name});
 }
 
 // Name changes of the status bar as a listening screen reader hears them, each with the name read

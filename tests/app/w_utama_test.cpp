@@ -42,7 +42,7 @@ TEST(Start, GlobalsStartEmptyAndTheCommandLineIsIgnored) {
     EXPECT_TRUE(s.gs_sqlselect.isEmpty() && s.gs_style.isEmpty() && s.gs_printer.isEmpty() && s.gs_page.isEmpty());
     EXPECT_FALSE(s.gb_stop || s.gb_stat);
     EXPECT_FALSE(s.odbc.henv() || s.odbc.hdbc() || s.odbc.hstmt());
-    EXPECT_EQ(QPoint(s.w_utama->unitX(), s.w_utama->unitY()), QPoint(748, 627));
+    EXPECT_EQ(QPoint(app.frame()->unitX(), app.frame()->unitY()), QPoint(748, 627));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_P(ConnectionLost, TheDriversReportIsTakenForWhatItIs) {
     const LostCase& c = GetParam();
     VictimServer server(c.dbms);
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(server.exec({"CREATE TABLE t_lost (id INTEGER PRIMARY KEY)", "INSERT INTO t_lost VALUES (1)"}));
+    ASSERT_TRUE(exec(server.source(), {"CREATE TABLE t_lost (id INTEGER PRIMARY KEY)", "INSERT INTO t_lost VALUES (1)"}));
 
     odbc::Environment env;
     odbc::Connection connection(env);
@@ -142,14 +142,14 @@ TEST_P(TransactionReconnect, ConnectsAgainAsBeforeOrSaysWhy) {
     // Made after the kill: the victim's PostgreSQL, run without fsync, may lose what was written
     // just before it.
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(server.exec({"CREATE TABLE t_again (id INTEGER PRIMARY KEY)"}));
+    ASSERT_TRUE(exec(server.source(), {"CREATE TABLE t_again (id INTEGER PRIMARY KEY)"}));
     ASSERT_EQ(t.Reconnect(), 0) << t.SQLErrText.toStdString();
     EXPECT_TRUE(t.connected());
     EXPECT_FALSE(t.connectionLost());
     EXPECT_EQ(t.SQLCode, 0);
     const odbc::Result r = run("INSERT INTO t_again VALUES (1)");
     ASSERT_TRUE(r.ok()) << r.describe();
-    EXPECT_EQ(server.query("SELECT count(*) FROM t_again"), std::vector<std::string>{c.autoCommit ? "1" : "0"})
+    EXPECT_EQ(query(server.source(), "SELECT count(*) FROM t_again"), QStringList{c.autoCommit ? "1" : "0"})
         << "the commit mode of the connection made again";
     EXPECT_EQ(t.Rollback(), 0);
 

@@ -30,9 +30,9 @@ protected:
     void SetUp() override {
         server = std::make_unique<VictimServer>(Dbms::PostgreSQL);
         ASSERT_TRUE(server->start());
-        ASSERT_TRUE(server->exec({"CREATE TABLE t_kept (id INTEGER PRIMARY KEY, label VARCHAR(40) NOT NULL)",
-                                  "INSERT INTO t_kept SELECT i, 'row ' || i FROM generate_series(1, " +
-                                      std::to_string(kRows) + ") i"}));
+        ASSERT_TRUE(exec(server->source(), {"CREATE TABLE t_kept (id INTEGER PRIMARY KEY, label VARCHAR(40) NOT NULL)",
+                                            "INSERT INTO t_kept SELECT i, 'row ' || i FROM generate_series(1, " +
+                                                QString::number(kRows) + ") i"}));
         relay = std::make_unique<Relay>(*server, Relay::Rule{"never sent", false, Relay::Action::Kill});
         sqlca.DBMS = QStringLiteral("ODBC");
         sqlca.AutoCommit = false;
@@ -55,10 +55,11 @@ protected:
     // The server's sessions other than the asking one that are not idle: a statement running, or a
     // transaction left open.
     std::string busySessions() const {
-        const auto rows = server->query(
+        const QStringList rows = query(
+            server->source(),
             "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
             "AND backend_type = 'client backend' AND state <> 'idle'");
-        return rows.empty() ? "?" : rows.front();
+        return rows.empty() ? "?" : rows.front().toStdString();
     }
 
     std::unique_ptr<VictimServer> server;

@@ -117,17 +117,17 @@ protected:
     void SetUp() override {
         server = std::make_unique<VictimServer>(sc().dbms);
         ASSERT_TRUE(server->start());
-        const std::string rows =
+        const QString rows =
             sc().dbms == Dbms::PostgreSQL
-                ? "INSERT INTO t_fault SELECT i, 'row ' || i FROM generate_series(1, " + std::to_string(kRows) + ") i"
-                : "INSERT INTO t_fault SELECT seq, CONCAT('row ', seq) FROM seq_1_to_" + std::to_string(kRows);
-        ASSERT_TRUE(server->exec({"CREATE TABLE t_fault (id INTEGER PRIMARY KEY, label VARCHAR(40) NOT NULL)", rows}));
+                ? "INSERT INTO t_fault SELECT i, 'row ' || i FROM generate_series(1, " + QString::number(kRows) + ") i"
+                : "INSERT INTO t_fault SELECT seq, CONCAT('row ', seq) FROM seq_1_to_" + QString::number(kRows);
+        ASSERT_TRUE(exec(server->source(), {"CREATE TABLE t_fault (id INTEGER PRIMARY KEY, label VARCHAR(40) NOT NULL)", rows}));
     }
 
     // The program connected through dsn (the server's own, or a relay's), its sheet on the table open.
     WColumn* openSheet(const std::string& dsn) {
         dsn_ = dsn;
-        source_ = DataSourceCase{sc().label, dsn_.c_str(), [this] { return server->login(); }, [] { return QString(); }};
+        source_ = Source{sc().label, sc().dbms, dsn_.c_str(), [this] { return server->login(); }};
         sheetFixture = std::make_unique<SheetFixture>(*source_);
         if (!sheetFixture->state().w_table) return nullptr;
         WColumn* sheet = sheetFixture->open(kTable);
@@ -159,14 +159,17 @@ protected:
         if (!server->running()) {
             EXPECT_TRUE(server->start());
         }
-        return server->query("SELECT id, label FROM t_fault WHERE id IN (" + ids + ") ORDER BY id");
+        std::vector<std::string> rows;
+        for (const QString& row : query(server->source(), QString::fromStdString("SELECT id, label FROM t_fault WHERE id IN (" + ids + ") ORDER BY id")))
+            rows.push_back(row.toStdString());
+        return rows;
     }
     std::string count() {
         if (!server->running()) {
             EXPECT_TRUE(server->start());
         }
-        const auto rows = server->query("SELECT count(*) FROM t_fault");
-        return rows.empty() ? "" : rows.front();
+        const QStringList rows = query(server->source(), "SELECT count(*) FROM t_fault");
+        return rows.empty() ? "" : rows.front().toStdString();
     }
 
     // The grid's row holding id (rows come in no fixed order).
@@ -242,7 +245,7 @@ protected:
 
 private:
     std::string dsn_;
-    std::optional<DataSourceCase> source_;
+    std::optional<Source> source_;
 };
 
 // A second session of the test login on the victim, its work in an open transaction.
@@ -463,7 +466,7 @@ TEST_P(SheetFault, ARowLockedByAnotherSessionEndsTheSaveWithAReasonThenTheSaveWo
 TEST_P(SheetFault, AChangeMadeMeanwhileFailsTheSaveLosesNothingAndARetryAfterRetrievingWorks) {
     WColumn* sheet = openSheet(server->dsn());
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(server->exec({"UPDATE t_fault SET label = 'theirs' WHERE id = 5"}));
+    ASSERT_TRUE(exec(server->source(), {"UPDATE t_fault SET label = 'theirs' WHERE id = 5"}));
     makeChanges(sheet);
     f().menu().m_table.m_save->Clicked();
     QStringList texts = boxTexts();

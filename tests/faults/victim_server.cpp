@@ -567,37 +567,8 @@ void VictimServer::thaw() {
     frozen_ = false;
 }
 
-::testing::AssertionResult VictimServer::exec(const std::vector<std::string>& statements) const {
-    return testenv::execSql(dsn_, login(), statements);
-}
-
-std::vector<std::string> VictimServer::query(const std::string& select) const {
-    std::vector<std::string> rows;
-    odbc::Environment env;
-    odbc::Connection connection(env);
-    odbc::Result r = connection.driverConnect(odbc::withLoginTimeout(connectString(), 5));
-    if (!r.ok()) {
-        ADD_FAILURE() << "connect to the " << label() << " victim: " << r.describe();
-        return rows;
-    }
-    odbc::Statement statement(connection);
-    r = statement.execDirect(select);
-    if (!r.ok()) {
-        ADD_FAILURE() << select << ": " << r.describe();
-        return rows;
-    }
-    SQLSMALLINT n = 0;
-    statement.numResultCols(n);
-    while (statement.fetch().ok()) {
-        std::string row;
-        for (SQLUSMALLINT c = 1; c <= n; ++c) {
-            std::optional<std::string> v;
-            statement.getText(c, v);
-            row += (c > 1 ? "|" : "") + v.value_or("<null>");
-        }
-        rows.push_back(row);
-    }
-    return rows;
+Source VictimServer::source() const {
+    return Source{label(), dbms_, dsn_.c_str(), [this] { return login(); }};
 }
 
 std::string VictimServer::logTail() const { return tail(fs::path(dir_) / "server.log"); }
@@ -613,11 +584,11 @@ std::string VictimServer::logTail() const { return tail(fs::path(dir_) / "server
     }
     if (!session || session->empty()) return ::testing::AssertionFailure() << "no session number";
     ::testing::AssertionResult ended =
-        exec({pg ? "SELECT pg_terminate_backend(" + *session + ")" : "KILL " + *session});
+        exec(source(), {QString::fromStdString(pg ? "SELECT pg_terminate_backend(" + *session + ")" : "KILL " + *session)});
     if (!ended) return ended;
     const std::string still = pg ? "SELECT count(*) FROM pg_stat_activity WHERE pid = " + *session
                                  : "SELECT count(*) FROM information_schema.processlist WHERE id = " + *session;
-    if (!waitFor([&] { return query(still) == std::vector<std::string>{"0"}; }, std::chrono::seconds(10)))
+    if (!waitFor([&] { return query(source(), QString::fromStdString(still)) == QStringList{"0"}; }, std::chrono::seconds(10)))
         return ::testing::AssertionFailure() << "session " << *session << " did not end";
     return ::testing::AssertionSuccess();
 }

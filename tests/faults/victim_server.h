@@ -12,15 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "odbc_test_env.h"
+#include "source.h"
 
 namespace odbc {
 class Connection;
 }
 
 namespace faults {
-
-enum class Dbms { PostgreSQL, MariaDB };
 
 // A database server that belongs to this test process alone, so that it can be killed, frozen and
 // started again while the shared test servers serve everyone else. Its data directory is a copy of a
@@ -57,11 +55,8 @@ public:
     bool frozen() const { return frozen_; }
     // The server's processes, the first being the one this process started.
     std::vector<pid_t> processes() const;
-    // Runs statements as the test login, each on its own, auto-commit on.
-    ::testing::AssertionResult exec(const std::vector<std::string>& statements) const;
-    // The rows of a query, values joined with "|", NULL as "<null>"; empty with a failure added when
-    // it cannot run.
-    std::vector<std::string> query(const std::string& select) const;
+    // The server as a data source (its DSN and the test login), for exec and query, or the program.
+    Source source() const;
     std::string logTail() const;
     // The server ends the session of a client's connection (pg_terminate_backend, KILL) as an
     // administrator or a backend's restart would, and lives on; returns once the session is gone.

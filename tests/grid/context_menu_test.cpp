@@ -1,9 +1,12 @@
 // The grid's context menu in both styles: what opens it (the right button, the Menu key, Shift+F10),
-// where its commands' shortcuts work, and the README's table of them kept with the commands.
+// what it lists, each command doing its work chosen from it or by its keys, and the README's table
+// of them kept with the commands.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -11,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "grid/find_bar.h"
 #include "grid/grid_context_menu.h"
+#include "grid/value_viewer.h"
 #include "grid_fixture.h"
 
 namespace gridtest {
@@ -112,22 +117,240 @@ TEST_P(ContextMenu, TheRightButtonMakesTheCellUnderThePointerCurrentOutsideTheSe
     EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), selected);
 }
 
-TEST_P(ContextMenu, ShowsEachCommandWithItsShortcutActiveWhileTheGridHasTheFocus) {
-    open(kGrid);
-    QMenu* menu = grid->contextMenu().menu();
-    for (const grid::GridCommand& command : grid::gridCommands()) {
-        QAction* a = grid->contextMenu().action(QString::fromLatin1(command.name));
-        ASSERT_NE(a, nullptr) << command.name;
-        EXPECT_TRUE(menu->actions().contains(a)) << command.name;
-        EXPECT_EQ(a->text(), QString::fromUtf8(command.caption));
-        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(command.shortcut), QKeySequence::PortableText)) << command.name;
-        if (*command.shortcut) {
-            EXPECT_EQ(a->shortcutContext(), Qt::WidgetWithChildrenShortcut) << command.name;
+// The menu as the user sees it: each command's caption with the keys shown beside it, in order.
+TEST_P(ContextMenu, ListsEveryCommandWithTheKeysItShowsInBothStyles) {
+    const QStringList expected{
+        "Export to CSV...", "-", "Copy  Ctrl+C", "Copy with headers  Ctrl+Shift+C", "Paste  Ctrl+V", "Delete selected rows",
+        "-", "Undo  Ctrl+Z", "Revert row", "Revert all", "-", "Find...  Ctrl+F", "Find next  F3", "Find previous  Shift+F3",
+        "Filter...  Ctrl+Shift+F", "Filter by this value", "Filter out this value", "Set to NULL  Ctrl+Shift+0", "-",
+        "Save value to file...", "Load value from file...", "-", "View value...  Shift+F2", "Go to row...  Ctrl+G"};
+    for (const QString* style : {&kGrid, &kForm}) {
+        SCOPED_TRACE(style == &kGrid ? "grid" : "form");
+        open(*style);
+        grid->view()->setFocus();
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && grid->isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* menu = openPopup();
+        ASSERT_NE(menu, nullptr);
+        QStringList shown;
+        for (QAction* a : menu->actions()) {
+            if (!a->isVisible()) continue;
+            const QString keys = a->shortcut().toString(QKeySequence::PortableText);
+            shown << (a->isSeparator() ? QStringLiteral("-") : keys.isEmpty() ? a->text() : a->text() + QStringLiteral("  ") + keys);
         }
-        // The grid holds the action, so its shortcut works with the menu closed.
-        EXPECT_TRUE(grid->actions().contains(a)) << command.name;
+        EXPECT_EQ(shown, expected);
+        closePopup();
     }
 }
+
+// Each command chosen from the menu (opened from the keyboard, the command clicked) and, where it
+// has keys, by its keys with the menu closed, the focus in the grid: either way it does its work on
+// a table of names and pictures.
+class MenuCommands : public ContextMenu {
+public:
+    // For the cases' steps.
+    using GridTest::dialogs;
+    using GridTest::grid;
+
+    void openPictures() {
+        const QString t = unique(QStringLiteral("g_commands"));
+        createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(20), pic BLOB"),
+                    {QStringLiteral("INSERT INTO %1 VALUES (1, 'Ann', X'0102')").arg(t),
+                     QStringLiteral("INSERT INTO %1 VALUES (2, 'Bob', X'00FF10')").arg(t),
+                     QStringLiteral("INSERT INTO %1 VALUES (3, 'Ann', NULL)").arg(t)});
+        define(QStringLiteral("SELECT id, name, pic FROM %1 ORDER BY id").arg(t));
+        grid->show();
+        grid->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+        ASSERT_EQ(grid->Retrieve(), 3);
+        QApplication::processEvents();
+    }
+    void at(long row, int column) {
+        ASSERT_EQ(grid->SetRow(row), 1);
+        ASSERT_EQ(grid->SetColumn(column), 1);
+        grid->view()->setFocus();
+        QApplication::processEvents();
+    }
+    QString name(long row) const { return grid->GetItem(row, 2).value_or(QStringLiteral("<null>")); }
+    QString file(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+struct CommandCase {
+    const char* caption;  // as the menu shows it
+    QKeySequence keys;    // none for a command without
+    long row;             // the current cell when it is chosen
+    int column;
+    std::function<void(MenuCommands&)> prepare;
+    std::function<void(MenuCommands&)> check;
+};
+
+TEST_P(MenuCommands, EachDoesItsWorkChosenFromTheMenuOrByItsKeys) {
+    using G = MenuCommands;
+    const QByteArray loaded("\x07\x00\x08", 3);
+    const auto setName = [](G& g, long row, const char* text) { ASSERT_TRUE(g.grid->acceptUserText(row, 2, QString::fromLatin1(text))); };
+    const auto findText = [](G& g, const char* text) {
+        g.grid->showFindBar(false);
+        auto* field = g.grid->findBar()->findChild<QLineEdit*>(QStringLiteral("find_text"));
+        ASSERT_NE(field, nullptr);
+        field->setText(QString::fromLatin1(text));
+    };
+    const CommandCase cases[] = {
+        {"Export to CSV...", {}, 2, 2, [](G& g) { g.dialogs.answerSaveFile(g.file("rows.csv")); },
+         [](G& g) {
+             QFile csv(g.file("rows.csv"));
+             ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+             EXPECT_EQ(csv.readAll(), QByteArray("id,name,pic\n1,Ann,\\x0102\n2,Bob,\\x00ff10\n3,Ann,\n"));
+         }},
+        {"Copy", QKeySequence(Qt::CTRL | Qt::Key_C), 2, 2, nullptr,
+         [](G&) { EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Bob")); }},
+        {"Copy with headers", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), 2, 2, nullptr,
+         [](G&) { EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("name\nBob")); }},
+        {"Paste", QKeySequence(Qt::CTRL | Qt::Key_V), 2, 2, [](G&) { QGuiApplication::clipboard()->setText(QStringLiteral("Zed")); },
+         [](G& g) {
+             EXPECT_EQ(g.name(2), "Zed");
+             EXPECT_TRUE(g.grid->GetItemModified(2, 2));
+         }},
+        {"Delete selected rows", {}, 2, 2, nullptr,
+         [](G& g) {
+             ASSERT_EQ(g.grid->RowCount(), 2);
+             EXPECT_EQ(g.grid->GetItem(1, 1), "1");
+             EXPECT_EQ(g.grid->GetItem(2, 1), "3");
+             EXPECT_TRUE(g.grid->hasChanges());
+         }},
+        {"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), 2, 2, [setName](G& g) { setName(g, 2, "Zed"); },
+         [](G& g) {
+             EXPECT_EQ(g.name(2), "Bob");
+             EXPECT_FALSE(g.grid->hasChanges());
+         }},
+        {"Revert row", {}, 2, 2, [setName](G& g) { setName(g, 1, "Amy"); setName(g, 2, "Zed"); },
+         [](G& g) {
+             EXPECT_EQ(g.name(2), "Bob");
+             EXPECT_EQ(g.name(1), "Amy") << "another row keeps its change";
+         }},
+        {"Revert all", {}, 2, 2, [setName](G& g) { setName(g, 1, "Amy"); setName(g, 2, "Zed"); },
+         [](G& g) {
+             EXPECT_EQ(g.name(1), "Ann");
+             EXPECT_EQ(g.name(2), "Bob");
+             EXPECT_FALSE(g.grid->hasChanges());
+         }},
+        {"Find...", QKeySequence(Qt::CTRL | Qt::Key_F), 2, 2, nullptr,
+         [](G& g) {
+             EXPECT_TRUE(g.grid->findBar()->isVisible());
+             EXPECT_EQ(QApplication::focusWidget()->objectName(), "find_text");
+         }},
+        {"Find next", QKeySequence(Qt::Key_F3), 1, 2, [findText](G& g) { findText(g, "Ann"); },
+         [](G& g) { EXPECT_EQ(g.grid->GetRow(), 3); }},
+        {"Find previous", QKeySequence(Qt::SHIFT | Qt::Key_F3), 3, 2, [findText](G& g) { findText(g, "Ann"); },
+         [](G& g) { EXPECT_EQ(g.grid->GetRow(), 1); }},
+        {"Filter...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), 2, 2, nullptr,
+         [](G& g) {
+             EXPECT_TRUE(g.grid->findBar()->isVisible());
+             EXPECT_EQ(QApplication::focusWidget()->objectName(), "filter_text");
+         }},
+        {"Filter by this value", {}, 1, 2, nullptr,
+         [](G& g) {
+             EXPECT_TRUE(g.grid->rowShown(1));
+             EXPECT_FALSE(g.grid->rowShown(2));
+             EXPECT_TRUE(g.grid->rowShown(3));
+         }},
+        {"Filter out this value", {}, 1, 2, nullptr,
+         [](G& g) {
+             EXPECT_FALSE(g.grid->rowShown(1));
+             EXPECT_TRUE(g.grid->rowShown(2));
+             EXPECT_FALSE(g.grid->rowShown(3));
+         }},
+        {"Set to NULL", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_0), 2, 2, nullptr,
+         [](G& g) {
+             EXPECT_EQ(g.grid->GetItem(2, 2), std::nullopt);
+             EXPECT_TRUE(g.grid->GetItemModified(2, 2));
+         }},
+        {"Save value to file...", {}, 2, 3, [](G& g) { g.dialogs.answerSaveFile(g.file("pic.bin")); },
+         [](G& g) {
+             QFile bytes(g.file("pic.bin"));
+             ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+             EXPECT_EQ(bytes.readAll(), QByteArray("\x00\xff\x10", 3));
+         }},
+        {"Load value from file...", {}, 3, 3,
+         [loaded](G& g) {
+             QFile bytes(g.file("load.bin"));
+             ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+             bytes.write(loaded);
+             bytes.close();
+             g.dialogs.answerOpenFile(g.file("load.bin"));
+         },
+         [loaded](G& g) { EXPECT_EQ(g.grid->GetItem(3, 3), QString::fromLatin1(loaded.toHex(' '))); }},
+        {"View value...", QKeySequence(Qt::SHIFT | Qt::Key_F2), 2, 2,
+         [](G& g) {
+             g.dialogs.whenModal([](QDialog& d) {
+                 auto* viewer = qobject_cast<grid::ValueViewer*>(&d);
+                 EXPECT_NE(viewer, nullptr);
+                 if (viewer) {
+                     EXPECT_EQ(viewer->typed(), "Bob");
+                 }
+                 return 0;
+             });
+         },
+         [](G& g) {
+             ASSERT_EQ(g.dialogs.shown().size(), 1u);
+             EXPECT_EQ(g.dialogs.shown()[0].objectName, "w_value");
+         }},
+        {"Go to row...", QKeySequence(Qt::CTRL | Qt::Key_G), 1, 2,
+         [](G& g) {
+             g.dialogs.whenModal([](QDialog& d) {
+                 auto* number = d.findChild<QLineEdit*>(QStringLiteral("row_number"));
+                 EXPECT_NE(number, nullptr);
+                 if (!number) return 0;
+                 QTest::keyClicks(number, QStringLiteral("3"));
+                 QTest::keyClick(number, Qt::Key_Return);
+                 return 0;
+             });
+         },
+         [](G& g) { EXPECT_EQ(g.grid->GetRow(), 3); }},
+    };
+    ASSERT_TRUE(dir.isValid());
+    for (const CommandCase& c : cases) {
+        for (const bool byKeys : {false, true}) {
+            if (byKeys && c.keys.isEmpty()) continue;
+            SCOPED_TRACE(testing::Message() << c.caption << (byKeys ? " by its keys" : " from the menu"));
+            // The application takes the modifiers of the last keys QTest sent as still held, so the
+            // next current cell would join the selection: the user has let go of them.
+            QTest::keyRelease(grid.get(), Qt::Key_Control);
+            openPictures();
+            at(c.row, c.column);
+            if (c.prepare) c.prepare(*this);
+            grid->view()->setFocus();
+            QApplication::processEvents();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_EQ(focus, grid->view());
+            if (byKeys) {
+                QTest::keySequence(focus, c.keys);
+            } else {
+                QTest::keyClick(focus, Qt::Key_F10, Qt::ShiftModifier);
+                QMenu* menu = openPopup();
+                ASSERT_NE(menu, nullptr);
+                QAction* chosen = nullptr;
+                for (QAction* a : menu->actions())
+                    if (a->text() == QLatin1String(c.caption)) chosen = a;
+                ASSERT_NE(chosen, nullptr);
+                ASSERT_TRUE(chosen->isEnabled());
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+            }
+            QApplication::processEvents();
+            c.check(*this);
+            dialogs.expectAllUsed();
+            dialogs.clear();
+            closePopup();
+            // The bar closed ends its filter before the next case's rows.
+            if (grid->findBar()->isVisible()) QTest::keyClick(grid->findBar(), Qt::Key_Escape);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, MenuCommands, ::testing::Values(sqlite()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_P(ContextMenu, DisablesACommandThatCannotRunAndItsShortcutStaysSafe) {
     // Before a definition nothing can be exported; the command is shown but disabled.

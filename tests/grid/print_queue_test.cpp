@@ -93,7 +93,7 @@ TEST_P(PrintToQueue, EveryRowReachesTheApplicationPrintersQueueAsOnePdfJob) {
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, PrintToQueue, ::testing::Values(gridtest::sqlite()),
+INSTANTIATE_TEST_SUITE_P(Drivers, PrintToQueue, ::testing::Values(sqlite()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -527,7 +527,7 @@ TEST_P(Printing, IsRefusedWithAReasonWhenThereIsNothingToPrintOrRowsAreStillComi
     EXPECT_TRUE(files().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Printing, ::testing::Values(gridtest::sqlite()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Printing, ::testing::Values(sqlite()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

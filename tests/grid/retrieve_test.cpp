@@ -145,7 +145,7 @@ TEST_P(Retrieve, HoldsNoTransactionOnceTheRowsAreIn) {
     define(QStringLiteral("SELECT id, label FROM %1").arg(t));
     ASSERT_EQ(grid->Retrieve(), 5);
     // A writer on another connection neither waits nor fails.
-    EXPECT_TRUE(writesAtOnce(source(), QStringLiteral("INSERT INTO %1 VALUES (100, 'other')").arg(t)));
+    EXPECT_TRUE(exec(source(), {QStringLiteral("INSERT INTO %1 VALUES (100, 'other')").arg(t)}, LockWait::AMoment));
     // The server's view of this session after a second retrieval: the session's id, and what its
     // open transaction shows.
     struct Probe {

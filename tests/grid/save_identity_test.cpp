@@ -98,7 +98,7 @@ TEST_P(RowIdentity, ADeleteChecksTheWholeRow) {
     EXPECT_EQ(table(t), (QStringList{"1|one|0.1"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, RowIdentity, ::testing::Values(gridtest::sqlite(), postgres(), mariadb()),
+INSTANTIATE_TEST_SUITE_P(Drivers, RowIdentity, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------------
@@ -226,7 +226,7 @@ TEST_P(ReadBack, AnUpdateThatChangesNoStoredValueIsNoConflict) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, ::testing::Values(gridtest::sqlite(), postgres(), mariadb()),
+INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------------
@@ -259,7 +259,7 @@ TEST_P(Unstorable, ANulInTextIsSavedWholeOrRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(grid->GetItem(rowOf(QStringLiteral("2")), 2), withNul);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Unstorable, ::testing::Values(gridtest::sqlite(), postgres(), mariadb()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Unstorable, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_P(Sorting, TheCurrentRowStaysWithItsRowAndScrollingStaysInsideTheRows) {
     EXPECT_EQ(grid->SetColumn(6), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Sorting, ::testing::Values(gridtest::sqlite()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Sorting, ::testing::Values(sqlite()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 class SortingDecimals : public GridTest {};

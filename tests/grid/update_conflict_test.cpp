@@ -21,8 +21,8 @@ const char* envOr(const char* name, const char* fallback) {
 // psqlODBC without UseDeclareFetch reads a whole result before the first row. (A DSN name has at most
 // 32 characters.)
 const Source& postgresPlain() {
-    static const Source s{"PostgreSQLWholeResult", Dbms::PostgreSQL, "Marvolent Test PG Whole",
-                          testenv::postgresLogin};
+    static const Source s{"PostgreSQLWholeResult", Dbms::PostgreSQL, "Marvolent Test PG Whole", postgres().login,
+                          postgres().database};
     return s;
 }
 
@@ -274,7 +274,7 @@ TEST_P(ConflictPostgreSQL, ATypeWithoutEqualsIsReadAgainAndCompared) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Conflict, ::testing::Values(gridtest::sqlite(), postgres(), postgresPlain(), mariadb()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Conflict, ::testing::Values(sqlite(), postgres(), postgresPlain(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 INSTANTIATE_TEST_SUITE_P(Drivers, ConflictPostgreSQL, ::testing::Values(postgres(), postgresPlain()),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -370,7 +370,7 @@ TEST_P(KeysSQLite, AViewIsFoundByItsColumns) {
     ASSERT_TRUE(exec(source(), {QStringLiteral("DROP VIEW %1").arg(v)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, KeysSQLite, ::testing::Values(gridtest::sqlite()),
+INSTANTIATE_TEST_SUITE_P(Drivers, KeysSQLite, ::testing::Values(sqlite()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // On the servers a unique index identifies rows where a plain one does not.
@@ -395,7 +395,7 @@ TEST_P(Keys, AUniqueIndexIdentifiesRowsAndAPlainOneDoesNot) {
     EXPECT_EQ(query(source(), QStringLiteral("SELECT code, name FROM %1 ORDER BY code").arg(t)), (QStringList{"a|x", "b|y"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Keys, ::testing::Values(gridtest::sqlite(), postgres(), mariadb()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Keys, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------------
@@ -566,7 +566,7 @@ TEST_P(OutcomeUnknown, WithoutAKeyTheUserIsAskedAndNothingIsSentOnAGuess) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, OutcomeUnknown, ::testing::Values(gridtest::sqlite(), postgres(), mariadb()),
+INSTANTIATE_TEST_SUITE_P(Drivers, OutcomeUnknown, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -276,7 +276,7 @@ TEST_P(Update, ChangesWaitForCommitOrRollbackAndARetrievalLeavesThemWaiting) {
     EXPECT_EQ(query(source(), QStringLiteral("SELECT v FROM %1").arg(t)), QStringList{"c"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Update, ::testing::Values(gridtest::sqlite(), postgres(), mariadb()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Update, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 class UpdateSQLite : public Update {};
@@ -304,20 +304,20 @@ TEST_P(UpdateSQLite, ASheetThatOnlyShowsRowsLeavesTheTableToOtherWriters) {
     createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, v VARCHAR(10)"), {QStringLiteral("INSERT INTO %1 VALUES (1, 'a')").arg(t)});
     QString error;
     EXPECT_FALSE(sqlca.SyntaxFromSQL(QStringLiteral("SELECT id, v FROM %1").arg(t), kGrid, error).isEmpty());
-    EXPECT_TRUE(writesAtOnce(source(), QStringLiteral("INSERT INTO %1 VALUES (2, 'b')").arg(t)));
+    EXPECT_TRUE(exec(source(), {QStringLiteral("INSERT INTO %1 VALUES (2, 'b')").arg(t)}, LockWait::AMoment));
     define(QStringLiteral("SELECT id, v FROM %1").arg(t));
     ASSERT_EQ(grid->Retrieve(), 2);
-    EXPECT_TRUE(writesAtOnce(source(), QStringLiteral("INSERT INTO %1 VALUES (3, 'c')").arg(t)));
+    EXPECT_TRUE(exec(source(), {QStringLiteral("INSERT INTO %1 VALUES (3, 'c')").arg(t)}, LockWait::AMoment));
     // A save holds the table until the sheet commits, a retrieval in between or not.
     grid->SetItem(1, 2, QStringLiteral("z"));
     ASSERT_EQ(grid->Update(), 1);
     ASSERT_EQ(grid->Retrieve(), 3);
-    EXPECT_FALSE(writesAtOnce(source(), QStringLiteral("INSERT INTO %1 VALUES (4, 'd')").arg(t)));
+    EXPECT_FALSE(exec(source(), {QStringLiteral("INSERT INTO %1 VALUES (4, 'd')").arg(t)}, LockWait::AMoment));
     ASSERT_EQ(sqlca.Commit(), 0);
-    EXPECT_TRUE(writesAtOnce(source(), QStringLiteral("INSERT INTO %1 VALUES (4, 'd')").arg(t)));
+    EXPECT_TRUE(exec(source(), {QStringLiteral("INSERT INTO %1 VALUES (4, 'd')").arg(t)}, LockWait::AMoment));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, UpdateSQLite, ::testing::Values(gridtest::sqlite()),
+INSTANTIATE_TEST_SUITE_P(Drivers, UpdateSQLite, ::testing::Values(sqlite()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

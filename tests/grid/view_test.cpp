@@ -188,7 +188,7 @@ TEST_P(Views, InsertRowAppendsAnEmptyRowAndDeleteRowTakesTheCurrentOne) {
     EXPECT_EQ(grid->DeleteRow(7), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Views, ::testing::Values(gridtest::sqlite(), gridtest::mariadb()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Views, ::testing::Values(sqlite(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include "app_fixture.h"
 #include "odbc/w_add_server.h"
 #include "odbc/w_connect.h"
-#include "odbc_test_env.h"
+#include "source.h"
 #include "runtime/list_box.h"
 #include "runtime/menu_binder.h"
 #include "table/w_table.h"
@@ -223,7 +223,8 @@ TEST_P(AddEachKind, AddsConnectsThroughTheDialogAndRemoves) {
             // A database another program made, with a table of its own.
             table = "kept_rows";
             testenv::ScopedDsn maker("Maker of kept rows", {{"Driver", testenv::kSqliteDriver}, {"Database", file.toStdString()}});
-            ASSERT_TRUE(testenv::execSql("Maker of kept rows", {"CREATE TABLE kept_rows(id INTEGER PRIMARY KEY, note TEXT)"}));
+            const Source other{"kept rows", Dbms::SQLite, "Maker of kept rows", [] { return testenv::Login{}; }};
+            ASSERT_TRUE(exec(other, {"CREATE TABLE kept_rows(id INTEGER PRIMARY KEY, note TEXT)"}));
         }
         expected = {"Driver=SQLite3", "Database=" + file.toStdString(), "StepAPI=1", "NoCreat=1"};
         f.dialogs.answerOpenFile(file);
@@ -235,15 +236,13 @@ TEST_P(AddEachKind, AddsConnectsThroughTheDialogAndRemoves) {
         EXPECT_TRUE(QFile::exists(file));
     } else {
         const bool pg = kind == "postgresql";
-        login = pg ? testenv::postgresLogin() : testenv::mariaDbLogin();
+        login = pg ? postgres().login() : mariadb().login();
         const std::string host = pg ? envOr("MARVOLENT_PG_HOST", "127.0.0.1") : envOr("MARVOLENT_MARIADB_HOST", "127.0.0.1");
         const std::string port = pg ? envOr("MARVOLENT_PG_PORT", "55432") : envOr("MARVOLENT_MARIADB_PORT", "53306");
         const std::string db = pg ? envOr("MARVOLENT_PG_DATABASE", "marvolent_test") : envOr("MARVOLENT_MARIADB_DATABASE", "marvolent_test");
         name = QStringLiteral("Via %1").arg(c.label);
         table = QStringLiteral("probe_%1").arg(QString::fromLatin1(c.label).toLower());
-        ASSERT_TRUE(testenv::execSql(pg ? testenv::kPostgresDsn : testenv::kMariaDbDsn, login,
-                                     {"DROP TABLE IF EXISTS " + table.toStdString(),
-                                      "CREATE TABLE " + table.toStdString() + "(id INTEGER PRIMARY KEY)"}));
+        ASSERT_TRUE(exec(pg ? postgres() : mariadb(), {"DROP TABLE IF EXISTS " + table, "CREATE TABLE " + table + "(id INTEGER PRIMARY KEY)"}));
         expected = pg ? std::vector<std::string>{"Driver=PostgreSQL Unicode", "Servername=" + host, "Port=" + port,
                                                  "Database=" + db, "UseDeclareFetch=1", "Fetch=1000"}
                       : std::vector<std::string>{"Driver=MariaDB Unicode", "SERVER=" + host, "PORT=" + port,
@@ -301,7 +300,7 @@ TEST_P(AddEachKind, AddsConnectsThroughTheDialogAndRemoves) {
     remove(name, c.how);
     EXPECT_TRUE(dialog->lb_dsn->findItems(name, Qt::MatchExactly).isEmpty());
     EXPECT_FALSE(odbcinstLists(name));
-    EXPECT_TRUE(odbcinstLists(testenv::kSqliteDsn)) << "the others stay";
+    EXPECT_TRUE(odbcinstLists(sqlite().dsn)) << "the others stay";
     if (!c.server) {
         EXPECT_TRUE(QFile::exists(file)) << "the database file stays";
     }
@@ -328,7 +327,7 @@ TEST_F(DataSourceCommands, TheMenuListsItsCommandsWithTheirKeys) {
                                     "Remove data source Del (greyed)"}))
         << "Remove needs a selected data source";
     menu->close();
-    clickItem(testenv::kSqliteDsn);
+    clickItem(sqlite().dsn);
     EXPECT_TRUE(dialog->dataSourceMenu()->actions().back()->isEnabled());
     // The dialog itself is as it was.
     EXPECT_EQ(dialog->windowTitle(), "Connect to Database");
@@ -462,15 +461,15 @@ TEST_F(DataSourceCommands, RefusesFilesThatCannotBeASqliteDatabaseAndSelectsOneA
     f.dialogs.answerOpenFile(QString::fromStdString(testenv::sqliteDatabasePath()));
     run("dsn_add_sqlite", How::RightButton);
     EXPECT_TRUE(f.dialogs.messageBoxes().empty());
-    EXPECT_EQ(dialog->lb_dsn->SelectedItem(), testenv::kSqliteDsn);
+    EXPECT_EQ(dialog->lb_dsn->SelectedItem(), sqlite().dsn);
     EXPECT_EQ(testenv::readIniFile(IniFile::User), user);
 
     // A file named like a data source there is gets a name of its own.
-    const QString twin = dir.filePath(QStringLiteral("%1.sqlite").arg(testenv::kSqliteDsn));
+    const QString twin = dir.filePath(QStringLiteral("%1.sqlite").arg(sqlite().dsn));
     f.dialogs.answerOpenFile(twin);
     run("dsn_add_sqlite", How::Shortcut);
-    EXPECT_EQ(dialog->lb_dsn->SelectedItem(), QStringLiteral("%1 2").arg(testenv::kSqliteDsn));
-    EXPECT_EQ(odbcinstKeys(QStringLiteral("%1 2").arg(testenv::kSqliteDsn)).at(1), "Database=" + twin.toStdString());
+    EXPECT_EQ(dialog->lb_dsn->SelectedItem(), QStringLiteral("%1 2").arg(sqlite().dsn));
+    EXPECT_EQ(odbcinstKeys(QStringLiteral("%1 2").arg(sqlite().dsn)).at(1), "Database=" + twin.toStdString());
 }
 
 TEST_F(DataSourceCommands, RemovesOnlyUserSourcesAndAsksFirst) {

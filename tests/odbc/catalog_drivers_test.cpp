@@ -11,7 +11,7 @@
 #include "qt_printers.h"
 
 #include "app_fixture.h"
-#include "catalog_fixture.h"
+#include "source.h"
 #include "odbc/w_connect.h"
 #include "runtime/list_box.h"
 #include "table/w_table.h"
@@ -26,7 +26,7 @@ struct ProbeSheet : runtime::Window {
 // One session of the program on one data source: connect through the dialog, open from the picker.
 class CatalogSession : public ::testing::Test {
 protected:
-    explicit CatalogSession(const DataSourceCase& s) : source(s) {}
+    explicit CatalogSession(const Source& s) : source(s) {}
     void SetUp() override {
         login = source.login();
         f.state().newTableSheet = [this]() -> runtime::Window* {
@@ -37,8 +37,7 @@ protected:
     }
     void exec(const QStringList& statements) {
         for (const QString& sql : statements) {
-            std::string error;
-            ASSERT_TRUE(runsOn(source, sql, &error)) << sql.toStdString() << ": " << error;
+            ASSERT_TRUE(::exec(source, {sql}));
         }
     }
     WTable* connect() {
@@ -70,18 +69,17 @@ protected:
         return opened.size() > before ? opened.back()->select : QString();
     }
     void expectRuns(const QString& select) {
-        std::string error;
-        EXPECT_TRUE(runsOn(source, select, &error)) << select.toStdString() << ": " << error;
+        EXPECT_TRUE(::exec(source, {select}));
     }
 
-    DataSourceCase source;
+    Source source;
     testenv::Login login;
     AppFixture f;
     QList<ProbeSheet*> opened;
     const QString n = uniqueSuffix();
 };
 
-class CatalogOnDriver : public CatalogSession, public ::testing::WithParamInterface<DataSourceCase> {
+class CatalogOnDriver : public CatalogSession, public ::testing::WithParamInterface<Source> {
 protected:
     CatalogOnDriver() : CatalogSession(GetParam()) {}
 };
@@ -103,7 +101,7 @@ TEST_P(CatalogOnDriver, ThePickerListsTablesAndViewsAndIsTitledWithUserAndDataba
 }
 
 TEST_P(CatalogOnDriver, AwkwardNamesAreQuotedSoTheirSelectRuns) {
-    const QString q = source.dsn == std::string(testenv::kMariaDbDsn) ? "`" : "\"";
+    const QString q = source.dbms == Dbms::MariaDB ? "`" : "\"";
     const QString table = "Order Items " + n;
     const QString unicode = QString::fromUtf8("Größe_ÅÉ_") + n;
     exec({"CREATE TABLE " + q + table + q + " (" + q + "order id" + q + " INTEGER, " + q + "select" + q +
@@ -122,9 +120,9 @@ TEST_P(CatalogOnDriver, AwkwardNamesAreQuotedSoTheirSelectRuns) {
 }
 
 TEST_P(CatalogOnDriver, ALongTableNameIsListedWholeAndOpens) {
-    const QString q = source.dsn == std::string(testenv::kMariaDbDsn) ? "`" : "\"";
+    const QString q = source.dbms == Dbms::MariaDB ? "`" : "\"";
     // As long as each server allows: PostgreSQL cuts names at 63 bytes, MariaDB at 64 characters.
-    const int room = source.dsn == std::string(testenv::kSqliteDsn) ? 300 : 60;
+    const int room = source.dbms == Dbms::SQLite ? 300 : 60;
     const QString name = ("t" + n + "_" + QString(300, 'x')).left(room);
     exec({"CREATE TABLE " + q + name + q + " (c1 INTEGER)", "CREATE TABLE after_" + n + " (c1 INTEGER)"});
     WTable* picker = connect();
@@ -150,17 +148,17 @@ TEST_P(LoginOnServer, ARefusedLoginIsReportedWithTheDriversState) {
     EXPECT_NE(f.state().w_connect, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, CatalogOnDriver, ::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
+INSTANTIATE_TEST_SUITE_P(Drivers, CatalogOnDriver, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
-INSTANTIATE_TEST_SUITE_P(Servers, LoginOnServer, ::testing::Values(postgresCase(), mariaDbCase()),
+INSTANTIATE_TEST_SUITE_P(Servers, LoginOnServer, ::testing::Values(postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Tables outside the current schema (PostgreSQL) or database (MariaDB) are listed qualified and open.
 struct PostgresSession : CatalogSession {
-    PostgresSession() : CatalogSession(postgresCase()) {}
+    PostgresSession() : CatalogSession(postgres()) {}
 };
 struct MariaDbSession : CatalogSession {
-    MariaDbSession() : CatalogSession(mariaDbCase()) {}
+    MariaDbSession() : CatalogSession(mariadb()) {}
 };
 
 TEST_F(PostgresSession, TablesOfAnotherSchemaAndMixedCaseNamesOpen) {

@@ -2,7 +2,7 @@
 
 #include "qt_printers.h"
 
-#include "catalog_fixture.h"
+#include "source.h"
 #include "grid/transaction.h"
 #include "odbc/core/connect_string.h"
 
@@ -86,11 +86,11 @@ TEST(ConnectParameters, WhatTheConnectWindowWritesIsReadBackWhole) {
 }
 
 TEST(ConnectParameters, APasswordCannotSwitchTheDriver) {
-    const testenv::Login login = postgresCase().login();
+    const testenv::Login login = postgres().login();
     grid::Transaction sqlca;
     sqlca.DBMS = "ODBC";
     const std::string evil = "x;DRIVER=SQLite3;Database=/tmp/marvolent-evil.db";
-    sqlca.DBParm = QString::fromStdString("Connectstring='DSN=" + odbc::connectValue(postgresCase().dsn, odbc::kDsnSpecials) +
+    sqlca.DBParm = QString::fromStdString("Connectstring='DSN=" + odbc::connectValue(postgres().dsn, odbc::kDsnSpecials) +
                                           ";UID=" + odbc::connectValue(login.uid) + ";PWD=" +
                                           odbc::connectValue(evil) + ";'");
     EXPECT_EQ(sqlca.Connect(), -1);
@@ -99,7 +99,7 @@ TEST(ConnectParameters, APasswordCannotSwitchTheDriver) {
     EXPECT_FALSE(sqlca.SQLErrText.contains("marvolent-evil")) << "the password is not echoed";
 
     // The same login with the right password connects: the braces reach the driver intact.
-    sqlca.DBParm = QString::fromStdString("Connectstring='DSN=" + odbc::connectValue(postgresCase().dsn, odbc::kDsnSpecials) +
+    sqlca.DBParm = QString::fromStdString("Connectstring='DSN=" + odbc::connectValue(postgres().dsn, odbc::kDsnSpecials) +
                                           ";UID=" + odbc::connectValue(login.uid) + ";PWD={" + login.pwd + "};'");
     EXPECT_EQ(sqlca.Connect(), 0) << sqlca.SQLErrText.toStdString();
     EXPECT_EQ(sqlca.Disconnect(), 0);

@@ -4,7 +4,7 @@
 
 #include "app/app_state.h"
 #include "odbc/f_sqlerror.h"
-#include "odbc_test_env.h"
+#include "source.h"
 #include "scripted_dialogs.h"
 
 namespace {
@@ -21,10 +21,10 @@ struct ErrorReport : ::testing::Test {
 };
 
 TEST_F(ErrorReport, ARefusedLoginShowsTheServersSqlstateAndMessage) {
-    const testenv::Login login = testenv::postgresLogin();
+    const testenv::Login login = postgres().login();
     ASSERT_GE(state.odbc.SQLAllocEnv(), 0);
     ASSERT_GE(state.odbc.SQLAllocConnect(), 0);
-    ASSERT_LT(state.odbc.SQLConnect(testenv::kPostgresDsn, QString::fromStdString(login.uid), "not the password"), 0);
+    ASSERT_LT(state.odbc.SQLConnect(postgres().dsn, QString::fromStdString(login.uid), "not the password"), 0);
     f_sqlerror(state, "SQLConnect");
     const auto box = onlyBox();
     // psqlODBC reports every refused connection as 08001, with the server's reason in the text.
@@ -46,10 +46,10 @@ TEST_F(ErrorReport, AnUnknownDataSourceIsReportedByTheDriverManager) {
 }
 
 TEST_F(ErrorReport, AStatementFailureIsReportedFromTheStatementAndLeavesNoStatement) {
-    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, {"CREATE TABLE IF NOT EXISTS report_probe(a INTEGER)"}));
+    ASSERT_TRUE(exec(sqlite(), {"CREATE TABLE IF NOT EXISTS report_probe(a INTEGER)"}));
     ASSERT_GE(state.odbc.SQLAllocEnv(), 0);
     ASSERT_GE(state.odbc.SQLAllocConnect(), 0);
-    ASSERT_GE(state.odbc.SQLConnect(testenv::kSqliteDsn, "", ""), 0);
+    ASSERT_GE(state.odbc.SQLConnect(sqlite().dsn, "", ""), 0);
     ASSERT_GE(state.odbc.SQLAllocStmt(), 0);
     QString name;
     ASSERT_GE(state.odbc.SQLTables(std::nullopt, std::nullopt, std::nullopt, QString("'TABLE','VIEW'")), 0);
@@ -77,7 +77,7 @@ TEST_F(ErrorReport, HandlesAreReleasedSoFreeingTheEnvironmentSucceeds) {
     for (int round = 0; round < 3; ++round) {
         ASSERT_GE(state.odbc.SQLAllocEnv(), 0);
         ASSERT_GE(state.odbc.SQLAllocConnect(), 0);
-        ASSERT_GE(state.odbc.SQLConnect(testenv::kSqliteDsn, "", ""), 0);
+        ASSERT_GE(state.odbc.SQLConnect(sqlite().dsn, "", ""), 0);
         ASSERT_GE(state.odbc.SQLAllocStmt(), 0);
         ASSERT_GE(state.odbc.SQLAllocConnect(), 0) << "a second connect replaces the first";
         EXPECT_GE(state.odbc.SQLFreeEnv(), 0) << "round " << round;

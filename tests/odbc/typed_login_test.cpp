@@ -14,7 +14,7 @@
 #include "qt_printers.h"
 
 #include "app_fixture.h"
-#include "catalog_fixture.h"
+#include "source.h"
 #include "grid/transaction.h"
 #include "odbc/core/connect_string.h"
 #include "odbc/core/connection.h"
@@ -84,9 +84,9 @@ TEST(DriverOfADataSource, IsFoundThroughTheDriverManagerAndOnlyMariaDbTakesTheBr
     };
     odbc::Environment env;
     ASSERT_TRUE(env.valid());
-    for (const Case& c : {Case{testenv::kSqliteDsn, SQLITE3_ODBC_DRIVER, false},
-                          Case{testenv::kPostgresDsn, PSQL_ODBC_DRIVER, false},
-                          Case{testenv::kMariaDbDsn, MARIADB_ODBC_DRIVER, true}, Case{"No Such Source", "", false}}) {
+    for (const Case& c : {Case{sqlite().dsn, SQLITE3_ODBC_DRIVER, false},
+                          Case{postgres().dsn, PSQL_ODBC_DRIVER, false},
+                          Case{mariadb().dsn, MARIADB_ODBC_DRIVER, true}, Case{"No Such Source", "", false}}) {
         const std::string library = env.driverLibraryOf(c.dsn);
         EXPECT_EQ(library, c.library) << c.dsn;
         EXPECT_EQ(odbc::prefersBracedLogin(library), c.braced) << c.dsn;
@@ -130,13 +130,13 @@ std::string replaced(std::string text, const std::string& key, const std::string
 }
 
 // The database each server's login could reach besides its own.
-std::string otherDatabaseOf(const DataSourceCase& source) {
-    if (source.dsn == std::string(testenv::kPostgresDsn)) return "postgres";
-    if (source.dsn == std::string(testenv::kMariaDbDsn)) return "information_schema";
+std::string otherDatabaseOf(const Source& source) {
+    if (source.dbms == Dbms::PostgreSQL) return "postgres";
+    if (source.dbms == Dbms::MariaDB) return "information_schema";
     return {};
 }
 
-class TypedLogin : public ::testing::TestWithParam<std::tuple<DataSourceCase, TypedCase>> {
+class TypedLogin : public ::testing::TestWithParam<std::tuple<Source, TypedCase>> {
 protected:
     void SetUp() override {
         // Short: the servers cut a long user name before they name it in their refusal.
@@ -171,8 +171,8 @@ protected:
             std::filesystem::remove(path);
     }
 
-    const DataSourceCase& source() const { return std::get<0>(GetParam()); }
-    bool sqlite() const { return source().dsn == std::string(testenv::kSqliteDsn); }
+    const Source& source() const { return std::get<0>(GetParam()); }
+    bool sqlite() const { return source().dbms == Dbms::SQLite; }
     bool reaches() const { return sqlite() || std::get<1>(GetParam()).realLogin; }
 
     // The connection is to the data source's own database, and nothing was made on the side.
@@ -249,7 +249,7 @@ TEST_P(TypedLogin, TheTransactionObjectReachesTheDataSourcesDatabaseOrSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TypedLogin,
-                         ::testing::Combine(::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
+                         ::testing::Combine(::testing::Values(sqlite(), postgres(), mariadb()),
                                             ::testing::ValuesIn(kTyped)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param).label;

@@ -10,7 +10,7 @@
 
 #include "app_fixture.h"
 #include "odbc/w_connect.h"
-#include "odbc_test_env.h"
+#include "source.h"
 #include "runtime/list_box.h"
 #include "runtime/menu_binder.h"
 #include "table/w_table.h"
@@ -36,8 +36,8 @@ TEST_F(ConnectDialog, ListsTheDataSourcesAndDisablesConnect) {
     WConnect* dialog = open();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Connect to Database");
-    EXPECT_GT(indexOf(dialog->lb_dsn, testenv::kSqliteDsn), 0);
-    EXPECT_GT(indexOf(dialog->lb_dsn, testenv::kPostgresDsn), 0);
+    EXPECT_GT(indexOf(dialog->lb_dsn, sqlite().dsn), 0);
+    EXPECT_GT(indexOf(dialog->lb_dsn, postgres().dsn), 0);
     EXPECT_FALSE(f.menu().m_file.m_connect->enabled());
     EXPECT_EQ(dialog->defaultButton(), nullptr) << "Enter presses nothing before a data source is chosen";
     EXPECT_TRUE(f.dialogs.shown().empty());
@@ -47,7 +47,7 @@ TEST_F(ConnectDialog, SelectingADataSourceClearsTheEntriesAndMakesConnectTheDefa
     WConnect* dialog = open();
     dialog->sle_uid->setText("someone");
     dialog->sle_pwd->setText("secret");
-    dialog->lb_dsn->SelectItem(indexOf(dialog->lb_dsn, testenv::kSqliteDsn));
+    dialog->lb_dsn->SelectItem(indexOf(dialog->lb_dsn, sqlite().dsn));
     EXPECT_TRUE(dialog->sle_uid->text().isEmpty());
     EXPECT_TRUE(dialog->sle_pwd->text().isEmpty());
     EXPECT_EQ(dialog->defaultButton(), dialog->cb_connect);
@@ -66,11 +66,10 @@ TEST_F(ConnectDialog, ConnectWithoutADataSourceAsksForOne) {
 }
 
 TEST_F(ConnectDialog, ConnectOpensThePickerWithTheTablesAndConnectsTheTransaction) {
-    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn,
-                                 {"DROP TABLE IF EXISTS alpha", "DROP VIEW IF EXISTS beta", "CREATE TABLE alpha(a)",
-                                  "CREATE VIEW beta AS SELECT a FROM alpha"}));
+    ASSERT_TRUE(exec(sqlite(), {"DROP TABLE IF EXISTS alpha", "DROP VIEW IF EXISTS beta", "CREATE TABLE alpha(a)",
+                                "CREATE VIEW beta AS SELECT a FROM alpha"}));
     WConnect* dialog = open();
-    dialog->lb_dsn->SelectItem(indexOf(dialog->lb_dsn, testenv::kSqliteDsn));
+    dialog->lb_dsn->SelectItem(indexOf(dialog->lb_dsn, sqlite().dsn));
     dialog->sle_uid->setText("  reader  ");
     QTest::keyClick(dialog->sle_uid, Qt::Key_Return);
     EXPECT_TRUE(f.dialogs.shown().empty()) << f.dialogs.shown().front().message.text.toStdString();
@@ -87,7 +86,7 @@ TEST_F(ConnectDialog, ConnectOpensThePickerWithTheTablesAndConnectsTheTransactio
     EXPECT_EQ(f.state().SQLCA.DBMS, "ODBC");
     EXPECT_FALSE(f.state().SQLCA.AutoCommit);
     EXPECT_EQ(f.state().SQLCA.DBParm,
-              QString("Connectstring='DSN=%1;UID=reader;PWD=;'").arg(testenv::kSqliteDsn));
+              QString("Connectstring='DSN=%1;UID=reader;PWD=;'").arg(sqlite().dsn));
     EXPECT_FALSE(f.menu().m_file.m_connect->enabled()) << "Connect stays off while the picker is open";
 }
 
@@ -100,9 +99,9 @@ TEST_F(ConnectDialog, CancelFreesTheEnvironmentAndEnablesConnect) {
 }
 
 TEST_F(ConnectDialog, ARefusedLoginIsReportedAndTheDialogStays) {
-    const testenv::Login login = testenv::postgresLogin();
+    const testenv::Login login = postgres().login();
     WConnect* dialog = open();
-    dialog->lb_dsn->SelectItem(indexOf(dialog->lb_dsn, testenv::kPostgresDsn));
+    dialog->lb_dsn->SelectItem(indexOf(dialog->lb_dsn, postgres().dsn));
     dialog->sle_uid->setText(QString::fromStdString(login.uid));
     dialog->sle_pwd->setText("wrong;DRIVER=SQLite3");
     dialog->cb_connect->click();
@@ -119,7 +118,7 @@ TEST_F(ConnectDialog, ARefusedLoginIsReportedAndTheDialogStays) {
 namespace {
 
 TEST(ConnectFromKeyboard, TypingTheNameThenEnterConnects) {
-    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, {"CREATE TABLE IF NOT EXISTS keyed(a INTEGER)"}));
+    ASSERT_TRUE(exec(sqlite(), {"CREATE TABLE IF NOT EXISTS keyed(a INTEGER)"}));
     AppFixture f;
     f.frame().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.frame()));
@@ -131,7 +130,7 @@ TEST(ConnectFromKeyboard, TypingTheNameThenEnterConnects) {
     // Space in the list picks the data source under the cursor, the focus moves on to the user id, and
     // Enter connects.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    ASSERT_EQ(dialog->lb_dsn->SelectedItem(), testenv::kSqliteDsn) << "the first test data source";
+    ASSERT_EQ(dialog->lb_dsn->SelectedItem(), sqlite().dsn) << "the first test data source";
     EXPECT_EQ(QApplication::focusWidget(), dialog->sle_uid);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_NE(f.state().w_table, nullptr);

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/kolvantis.h"
+#include "main/kolvantis.h"
 #include "app/m_utama.h"
 #include "app/w_utama.h"
 #include "print/w_print.h"
@@ -60,8 +60,8 @@ struct PrintFixture {
         }
     }
     AppState& state() { return app.state(); }
-    WUtama& frame() { return *app.state().w_utama; }
-    MUtama& menu() { return *app.state().m_utama; }
+    WUtama& frame() { return *app.frame(); }
+    MUtama& menu() { return *app.menu(); }
 
     // Chooses File > Print and runs drive while the dialog is open; the dialog is closed afterwards
     // unless drive (or a sheet) closed it.

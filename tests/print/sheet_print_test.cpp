@@ -24,16 +24,14 @@ namespace {
 // A sheet on a fresh SQLite table of rows 1..n.
 struct PrintSheet {
     explicit PrintSheet(int rows) : name("printed_" + uniqueSuffix()) {
-        std::vector<std::string> sql{"DROP TABLE IF EXISTS " + name.toStdString(),
-                                     "CREATE TABLE " + name.toStdString() + " (id INTEGER PRIMARY KEY, label VARCHAR(40))"};
+        QStringList sql{"DROP TABLE IF EXISTS " + name, "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, label VARCHAR(40))"};
         if (rows > 0)
-            sql.push_back("INSERT INTO " + name.toStdString() +
-                          " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                          std::to_string(rows) + ") SELECT i, 'row ' || i FROM n");
-        made = testenv::execSql(testenv::kSqliteDsn, sql);
+            sql << "INSERT INTO " + name + " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                       QString::number(rows) + ") SELECT i, 'row ' || i FROM n";
+        made = exec(sqlite(), sql);
         sheet = f.open(name);
     }
-    ~PrintSheet() { testenv::execSql(testenv::kSqliteDsn, {"DROP TABLE " + name.toStdString()}); }
+    ~PrintSheet() { exec(sqlite(), {"DROP TABLE " + name}); }
 
     // Chooses File > Print on the sheet and runs drive while the dialog is open.
     void withDialog(const std::function<void(WPrint&)>& drive) {

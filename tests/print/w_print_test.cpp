@@ -351,7 +351,7 @@ TEST(PrintDialogControls, AsDesignedInOrderKindTextFontColourAndTabSequence) {
 
 TEST(PrintDialogControls, LaidOutAsDesignedWithNothingCutOrOverlapping) {
     PrintFixture f;
-    WPrint d(f.state(), &f.frame());
+    WPrint d(f.app, &f.frame());
     d.show();
     const QRect window = d.rect();
     const QList<QWidget*> framed = {d.rb_all, d.rb_current, d.rb_page, d.sle_range, d.st_3, d.st_4};

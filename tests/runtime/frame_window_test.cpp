@@ -1,6 +1,8 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,10 +112,58 @@ TEST_F(FrameTest, ClosingTheFrameAsksTheLastOpenedSheetFirstAndStopsAtARefusal) 
     EXPECT_TRUE(frame.sheets().isEmpty());
 }
 
-TEST_F(FrameTest, TheStatusLineKeepsTheLastTextSet) {
-    frame.SetMicroHelp("Marvolent");
-    frame.SetMicroHelp("Number of rows : 3");
-    EXPECT_EQ(frame.microHelp(), "Number of rows : 3");
+// The status line as the user and a screen reader find it: at the frame's foot across its width,
+// below the sheets' area, reached from the frame's own accessible children and read by its last text,
+// whole or counted, with a sheet open and maximised over the area.
+TEST_F(FrameTest, TheStatusLineAtTheFramesFootReadsTheLastTextSet) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    LoggingSheet* sheet = open("a");
+    const auto found = [&]() -> QString {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&frame);
+        if (!window) return "<no frame>";
+        QStringList lines;
+        for (int i = 0; i < window->childCount(); ++i)
+            if (QAccessibleInterface* child = window->child(i); child && child->role() == QAccessible::StatusBar)
+                lines << child->text(QAccessible::Name);
+        return lines.size() == 1 ? lines.front() : QStringLiteral("<%1 status lines>").arg(lines.size());
+    };
+    struct Step {
+        const char* whole;  // set whole when lead is null
+        const char* lead;
+        qint64 number;
+        bool maximised;
+        const char* reads;
+    };
+    const Step steps[] = {
+        {"Marvolent", nullptr, 0, false, "Marvolent"},
+        {nullptr, "Click Cancel to stop retrieval, rows retrieved : ", 250, false,
+         "Click Cancel to stop retrieval, rows retrieved : 250"},
+        {nullptr, "Click Cancel to stop retrieval, rows retrieved : ", 251, true,
+         "Click Cancel to stop retrieval, rows retrieved : 251"},
+        {"Retrieval Canceled at row : 251", nullptr, 0, true, "Retrieval Canceled at row : 251"},
+        {nullptr, "Number of rows : ", 251, false, "Number of rows : 251"},
+        {"Marvolent", nullptr, 0, false, "Marvolent"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.reads);
+        if (s.maximised != sheet->sheetFrame()->isMaximized())
+            s.maximised ? sheet->sheetFrame()->showMaximized() : sheet->sheetFrame()->showNormal();
+        if (s.lead)
+            frame.SetMicroHelp(QString::fromLatin1(s.lead), s.number);
+        else
+            frame.SetMicroHelp(QString::fromLatin1(s.whole));
+        QApplication::processEvents();
+        EXPECT_EQ(found(), QString::fromLatin1(s.reads));
+        QStatusBar* line = frame.statusBar();
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->geometry().bottom(), frame.rect().bottom());
+        EXPECT_EQ(line->width(), frame.width());
+        EXPECT_LE(frame.mdiArea()->geometry().bottom(), line->geometry().top());
+        // The sheet, maximised or not, stays inside the area above it.
+        const QRect sheetOnFrame(sheet->sheetFrame()->mapTo(&frame, QPoint(0, 0)), sheet->sheetFrame()->size());
+        EXPECT_FALSE(sheetOnFrame.intersects(line->geometry()));
+    }
 }
 
 TEST_F(FrameTest, TheTimerFiresTheTimerStepUntilStopped) {

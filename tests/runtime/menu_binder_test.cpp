@@ -78,10 +78,13 @@ TEST(MenuBinder, ButtonsFollowVisibilityBarIndexAndEnabledState) {
     EXPECT_TRUE(f.binder->actionFor(f.open)->isEnabled());
 }
 
-TEST(MenuBinder, MenuFollowsTextAndVisibilityAndButtonsCarryTheirTipAsAccessibleName) {
+TEST(MenuBinder, MenuFollowsKeysAndVisibilityAndButtonsCarryTheirTipAsAccessibleName) {
     Fixture f;
-    f.sort->setText("&Sort");
-    EXPECT_EQ(f.binder->actionFor(f.sort)->text(), "&Sort");
+    EXPECT_EQ(f.binder->actionFor(f.sort)->text(), "Sort");
+    f.sort->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_T)});
+    EXPECT_EQ(f.binder->actionFor(f.sort)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    // On the menu's action only: the same keys on the button too would make them ambiguous.
+    EXPECT_TRUE(f.binder->toolbarActions(1)[2]->shortcut().isEmpty());
     f.file->setVisible(false);
     EXPECT_FALSE(f.binder->actionFor(f.file)->isVisible());
     EXPECT_TRUE(f.binder->actionFor(f.separator)->isSeparator());
@@ -104,9 +107,12 @@ TEST(MenuBinder, ChoosingAnItemRunsItsActionOnlyWhenItCanBeChosen) {
     EXPECT_EQ(runs, 2);
     f.file->setEnabled(false);
     f.sort->Clicked();
-    EXPECT_EQ(runs, 2);
-    f.sort->TriggerClicked();
-    EXPECT_EQ(runs, 3) << "a script may run a greyed item's action";
+    f.binder->actionFor(f.sort)->trigger();
+    EXPECT_EQ(runs, 2) << "a greyed menu greys its items";
+    f.file->setEnabled(true);
+    f.separator->Clicked();
+    f.sort->Clicked();
+    EXPECT_EQ(runs, 3);
 }
 
 TEST(MenuItem, PlainTextDropsTheAccessKeyMarker) {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/kolvantis.h"
+#include "main/kolvantis.h"
 #include "app/m_utama.h"
 #include "app/w_utama.h"
 #include "scripted_dialogs.h"
@@ -17,8 +17,8 @@ struct AppFixture {
         app.open(QString());
     }
     AppState& state() { return app.state(); }
-    WUtama& frame() { return *app.state().w_utama; }
-    MUtama& menu() { return *app.state().m_utama; }
+    WUtama& frame() { return *app.frame(); }
+    MUtama& menu() { return *app.menu(); }
 
     ScriptedDialogs dialogs;
     Kolvantis app;

@@ -14,9 +14,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "odbc/core/connection.h"
-#include "odbc/core/environment.h"
-#include "odbc/core/statement.h"
 
 namespace testenv {
 
@@ -135,26 +132,6 @@ std::string sqliteDatabasePath() { return (root() / "test.sqlite").string(); }
 Login postgresLogin() { return loginFrom("MARVOLENT_PG_USER", "MARVOLENT_PG_PASSWORD", "PostgreSQL"); }
 
 Login mariaDbLogin() { return loginFrom("MARVOLENT_MARIADB_USER", "MARVOLENT_MARIADB_PASSWORD", "MariaDB"); }
-
-::testing::AssertionResult execSql(const std::string& dsn, const Login& login,
-                                   const std::vector<std::string>& statements) {
-    odbc::Environment env;
-    if (!env.valid()) return ::testing::AssertionFailure() << "environment: " << env.allocation().describe();
-    odbc::Connection connection(env);
-    odbc::Result result = connection.connect(dsn, login.uid, login.pwd);
-    if (!result.ok()) return ::testing::AssertionFailure() << "connect to " << dsn << ": " << result.describe();
-    for (const auto& sql : statements) {
-        odbc::Statement statement(connection);
-        result = statement.execDirect(sql);
-        if (!result.ok() && !result.noData())
-            return ::testing::AssertionFailure() << dsn << ": " << sql << ": " << result.describe();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult execSql(const std::string& dsn, const std::vector<std::string>& statements) {
-    return execSql(dsn, Login{}, statements);
-}
 
 std::string iniFilePath(IniFile file) {
     return file == IniFile::User ? odbcIniPath() : (root() / "odbc.ini").string();

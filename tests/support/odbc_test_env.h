@@ -9,6 +9,7 @@
 namespace testenv {
 
 // User DSNs in the private odbc.ini that installPrivateOdbcIni() writes; the system odbc.ini is empty.
+// Tests reach them, with their logins, as the Sources of source.h.
 inline constexpr const char* kSqliteDsn = "Marvolent Test SQLite";
 inline constexpr const char* kPostgresDsn = "Marvolent Test PostgreSQL";
 inline constexpr const char* kMariaDbDsn = "Marvolent Test MariaDB";
@@ -35,11 +36,6 @@ std::string sqliteDatabasePath();
 // throws, which fails the calling test with a message naming `scripts/servers start`.
 Login postgresLogin();
 Login mariaDbLogin();
-
-// Connects to dsn and runs each statement in order; a failure names the statement and its diagnostics.
-::testing::AssertionResult execSql(const std::string& dsn, const Login& login,
-                                   const std::vector<std::string>& statements);
-::testing::AssertionResult execSql(const std::string& dsn, const std::vector<std::string>& statements);
 
 enum class IniFile { User, System };
 std::string iniFilePath(IniFile file);

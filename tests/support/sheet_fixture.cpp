@@ -8,15 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "grid/data_grid.h"
-#include "odbc/core/connection.h"
-#include "odbc/core/environment.h"
-#include "odbc/core/statement.h"
 #include "odbc/w_connect.h"
 #include "runtime/list_box.h"
 #include "table/w_column.h"
 #include "table/w_table.h"
 
-SheetFixture::SheetFixture(const DataSourceCase& source) : source_(source) {
+SheetFixture::SheetFixture(const Source& source) : source_(source) {
     const testenv::Login login = source.login();
     menu().m_file.m_connect->Clicked();
     WConnect* dialog = state().w_connect;
@@ -54,41 +51,10 @@ void SheetFixture::settle(WColumn* sheet) {
         << "the sheet's first retrieval did not end";
 }
 
-QStringList SheetFixture::query(const QString& select) const {
-    const testenv::Login login = source_.login();
-    odbc::Environment env;
-    odbc::Connection connection(env);
-    QStringList rows;
-    if (!connection.connect(source_.dsn, login.uid, login.pwd).ok())
-        return {"<no connection>"};
-    odbc::Statement statement(connection);
-    SQLSMALLINT columns = 0;
-    if (!statement.execDirect(select.toStdString()).ok() || !statement.numResultCols(columns).ok())
-        return {"<query failed>"};
-    while (statement.fetch().ok()) {
-        QStringList values;
-        for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-            std::optional<std::string> value;
-            statement.getText(c, value);
-            values << (value ? QString::fromStdString(*value) : QStringLiteral("<null>"));
-        }
-        rows << values.join('|');
-    }
-    return rows;
-}
-
-void SheetFixture::exec(const QStringList& statements) const {
-    for (const QString& sql : statements) {
-        std::string error;
-        EXPECT_TRUE(runsOn(source_, sql, &error)) << sql.toStdString() << ": " << error;
-    }
-}
-
 void makeNumberedSqliteTable(const QString& name, int rows) {
-    std::vector<std::string> sql{"DROP TABLE IF EXISTS " + name.toStdString(),
-                                 "CREATE TABLE " + name.toStdString() + " (id INTEGER PRIMARY KEY, label VARCHAR(20))"};
+    QStringList sql{"DROP TABLE IF EXISTS " + name, "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, label VARCHAR(20))"};
     if (rows > 0)
-        sql.push_back("INSERT INTO " + name.toStdString() + " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                      std::to_string(rows) + ") SELECT i, 'row ' || i FROM n");
-    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, sql));
+        sql << "INSERT INTO " + name + " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                   QString::number(rows) + ") SELECT i, 'row ' || i FROM n";
+    ASSERT_TRUE(exec(sqlite(), sql));
 }

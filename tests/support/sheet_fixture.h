@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "app_fixture.h"
-#include "catalog_fixture.h"
+#include "source.h"
 
 class WColumn;
 
@@ -16,24 +16,21 @@ void makeNumberedSqliteTable(const QString& name, int rows);
 // from the picker as the user does.
 class SheetFixture {
 public:
-    explicit SheetFixture(const DataSourceCase& source = sqliteCase());
+    explicit SheetFixture(const Source& source = sqlite());
 
     AppState& state() { return app.state(); }
     MUtama& menu() { return app.menu(); }
     WUtama& frame() { return app.frame(); }
     ScriptedDialogs& dialogs() { return app.dialogs; }
-    const DataSourceCase& source() const { return source_; }
+    const Source& source() const { return source_; }
 
     // Opens the listed table in a sheet and waits for its first retrieval to end.
     WColumn* open(const QString& table, bool form = false);
     // Waits until the sheet's grid is idle (its first retrieval started and ended).
     static void settle(WColumn* sheet);
-    // The rows of a query on a connection of its own, values joined with "|", NULL as "<null>".
-    QStringList query(const QString& select) const;
-    void exec(const QStringList& statements) const;
 
     AppFixture app;
 
 private:
-    const DataSourceCase& source_;
+    const Source& source_;
 };

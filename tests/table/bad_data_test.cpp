@@ -18,26 +18,18 @@
 
 namespace {
 
-enum class Db { SQLite, PostgreSQL, MariaDB };
-
-Db dbOf(const DataSourceCase& source) {
-    if (source.dsn == std::string(testenv::kPostgresDsn)) return Db::PostgreSQL;
-    if (source.dsn == std::string(testenv::kMariaDbDsn)) return Db::MariaDB;
-    return Db::SQLite;
-}
-
 // Bytes as a binary literal of the dialect.
-QString binaryLiteral(Db db, const QByteArray& bytes) {
+QString binaryLiteral(Dbms db, const QByteArray& bytes) {
     const QString hex = QString::fromLatin1(bytes.toHex());
-    return db == Db::PostgreSQL ? QStringLiteral("decode('%1', 'hex')").arg(hex) : QStringLiteral("X'%1'").arg(hex);
+    return db == Dbms::PostgreSQL ? QStringLiteral("decode('%1', 'hex')").arg(hex) : QStringLiteral("X'%1'").arg(hex);
 }
 
 // The stored bytes of a column as hex digits, lower case on every server.
-QString hexOf(Db db, const QString& column) {
+QString hexOf(Dbms db, const QString& column) {
     switch (db) {
-    case Db::PostgreSQL: return QStringLiteral("encode(%1, 'hex')").arg(column);
-    case Db::MariaDB: return QStringLiteral("LOWER(HEX(%1))").arg(column);
-    case Db::SQLite: break;
+    case Dbms::PostgreSQL: return QStringLiteral("encode(%1, 'hex')").arg(column);
+    case Dbms::MariaDB: return QStringLiteral("LOWER(HEX(%1))").arg(column);
+    case Dbms::SQLite: break;
     }
     return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE lower(hex(%1)) END").arg(column);
 }
@@ -65,29 +57,28 @@ QString pairs(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(
 
 class BadData {
 protected:
-    explicit BadData(const DataSourceCase& source) : source_(source), db_(dbOf(source)) {}
+    explicit BadData(const Source& source) : source_(source), db_(source.dbms) {}
     ~BadData() {
-        for (const QString& name : made_) runsOn(source_, "DROP TABLE " + quoted(name));
+        for (const QString& name : made_) exec(source_, {"DROP TABLE " + quoted(name)});
     }
 
     QString quoted(const QString& name) const {
-        const QString q = db_ == Db::MariaDB ? QStringLiteral("`") : QStringLiteral("\"");
+        const QString q = db_ == Dbms::MariaDB ? QStringLiteral("`") : QStringLiteral("\"");
         return q + name + q;
     }
     void make(const QString& name, const QString& columns, const QStringList& inserts = {}) {
         made_ << name;
-        runsOn(source_, "DROP TABLE IF EXISTS " + quoted(name));
+        exec(source_, {"DROP TABLE IF EXISTS " + quoted(name)});
         QStringList sql{"CREATE TABLE " + quoted(name) + " (" + columns + ")" +
-                        (db_ == Db::MariaDB ? QStringLiteral(" DEFAULT CHARSET=utf8mb4") : QString())};
+                        (db_ == Dbms::MariaDB ? QStringLiteral(" DEFAULT CHARSET=utf8mb4") : QString())};
         sql << inserts;
         for (const QString& s : sql) {
-            std::string error;
-            ASSERT_TRUE(runsOn(source_, s, &error)) << s.left(300).toStdString() << ": " << error;
+            ASSERT_TRUE(exec(source_, {s}));
         }
     }
-    QString longText() const { return db_ == Db::MariaDB ? QStringLiteral("LONGTEXT") : QStringLiteral("TEXT"); }
+    QString longText() const { return db_ == Dbms::MariaDB ? QStringLiteral("LONGTEXT") : QStringLiteral("TEXT"); }
     QString longBinary() const {
-        return db_ == Db::PostgreSQL ? QStringLiteral("BYTEA") : db_ == Db::MariaDB ? QStringLiteral("LONGBLOB") : QStringLiteral("BLOB");
+        return db_ == Dbms::PostgreSQL ? QStringLiteral("BYTEA") : db_ == Dbms::MariaDB ? QStringLiteral("LONGBLOB") : QStringLiteral("BLOB");
     }
     // Saves through the menu and expects the sheet's report of success and nothing else.
     void save(SheetFixture& f) {
@@ -114,8 +105,8 @@ protected:
         return names;
     }
 
-    const DataSourceCase& source_;
-    const Db db_;
+    const Source& source_;
+    const Dbms db_;
     QStringList made_;
 };
 
@@ -126,7 +117,7 @@ long rowWithId(const grid::DataGrid* dw, int id) {
     return 0;
 }
 
-class OnDriver : public BadData, public ::testing::TestWithParam<DataSourceCase> {
+class OnDriver : public BadData, public ::testing::TestWithParam<Source> {
 protected:
     OnDriver() : BadData(GetParam()) {}
 };
@@ -144,7 +135,7 @@ QByteArray megabyteOfBytes() {
     return bytes;
 }
 
-class BigValues : public BadData, public ::testing::TestWithParam<std::tuple<DataSourceCase, bool>> {
+class BigValues : public BadData, public ::testing::TestWithParam<std::tuple<Source, bool>> {
 protected:
     BigValues() : BadData(std::get<0>(GetParam())) {}
     bool form() const { return std::get<1>(GetParam()); }
@@ -189,7 +180,7 @@ TEST_P(BigValues, AreReadWholeShownShortAndKeptWhenAnotherColumnIsSaved) {
     dw->ScrollToRow(1);
     edit(sheet, 1, 2, "edited");
     save(f);
-    EXPECT_TRUE(same(f.query("SELECT note, body, " + hexOf(db_, "data") + " FROM " + name + " ORDER BY id"),
+    EXPECT_TRUE(same(query(f.source(), "SELECT note, body, " + hexOf(db_, "data") + " FROM " + name + " ORDER BY id"),
                      {"edited|" + text + "|" + QString::fromLatin1(bytes.toHex()), "second|short|<null>"}));
     retrieve(f, sheet);
     ASSERT_EQ(dw->RowCount(), 2);
@@ -201,14 +192,14 @@ TEST_P(BigValues, AreReadWholeShownShortAndKeptWhenAnotherColumnIsSaved) {
 
 TEST_P(OnDriver, NamesAsLongAsTheServerAllowsOpenShowWholeAndSave) {
     // SQLite has no limit worth the name; PostgreSQL keeps 63 bytes, MariaDB 64 characters.
-    const int room = db_ == Db::SQLite ? 300 : db_ == Db::PostgreSQL ? 62 : 64;  // é takes two bytes
+    const int room = db_ == Dbms::SQLite ? 300 : db_ == Dbms::PostgreSQL ? 62 : 64;  // é takes two bytes
     auto longName = [&](const QString& start) {
         const QString head = start + uniqueSuffix() + "_";
         return head + QString(room - head.size() - 1, 'x') + QString::fromUtf8("é");
     };
     const QString table = longName("t"), key = longName("k"), value = longName("v");
     ASSERT_EQ(table.size(), room);
-    if (db_ == Db::PostgreSQL) {
+    if (db_ == Dbms::PostgreSQL) {
         ASSERT_EQ(table.toUtf8().size(), 63);
     }
     make(table, quoted(key) + " INTEGER PRIMARY KEY, " + quoted(value) + " VARCHAR(20)",
@@ -222,7 +213,7 @@ TEST_P(OnDriver, NamesAsLongAsTheServerAllowsOpenShowWholeAndSave) {
     EXPECT_TRUE(sheet->dw_1->definition()->updatable());
     edit(sheet, 2, 2, "changed");
     save(f);
-    EXPECT_EQ(f.query("SELECT " + quoted(key) + ", " + quoted(value) + " FROM " + quoted(table) + " ORDER BY 1"),
+    EXPECT_EQ(query(f.source(), "SELECT " + quoted(key) + ", " + quoted(value) + " FROM " + quoted(table) + " ORDER BY 1"),
               (QStringList{"1|one", "2|changed"}));
     retrieve(f, sheet);
     EXPECT_EQ(sheet->dw_1->GetItem(rowWithId(sheet->dw_1, 2), 2), "changed");
@@ -255,7 +246,7 @@ TEST_P(OnDriver, ATableOfFiveHundredColumnsOpensWithEveryHeaderAndSavesOneEdit) 
     EXPECT_EQ(dw->GetItem(second, 500), "2499");
     edit(sheet, second, 251, "-7");
     save(f);
-    EXPECT_EQ(f.query("SELECT c249, c250, c251 FROM " + name + " ORDER BY id"),
+    EXPECT_EQ(query(f.source(), "SELECT c249, c250, c251 FROM " + name + " ORDER BY id"),
               (QStringList{"1249|1250|1251", "2249|-7|2251", "3249|3250|3251"}));
     retrieve(f, sheet);
     EXPECT_EQ(dw->GetItem(rowWithId(dw, 2), 251), "-7");
@@ -278,7 +269,7 @@ TEST_P(OnDriver, AnEmptyTableOpensWithoutAnErrorAndTakesANewRow) {
     edit(sheet, 1, 1, "7");
     edit(sheet, 1, 2, "first");
     save(f);
-    EXPECT_EQ(f.query("SELECT id, label FROM " + name), QStringList{"7|first"});
+    EXPECT_EQ(query(f.source(), "SELECT id, label FROM " + name), QStringList{"7|first"});
     retrieve(f, sheet);
     EXPECT_EQ(sheet->dw_1->RowCount(), 1);
     EXPECT_EQ(sheet->dw_1->GetItem(1, 2), "first");
@@ -322,7 +313,7 @@ TEST_P(OnDriver, BytesWithNulsComeBackAsTheyWereAndAsTheyWereTyped) {
     edit(sheet, 3, 3, "00 00 7f 00");
     stored[2] = "3|edited|00007f00";
     save(f);
-    EXPECT_EQ(f.query("SELECT id, note, " + hexOf(db_, "data") + " FROM " + name + " ORDER BY id"), stored);
+    EXPECT_EQ(query(f.source(), "SELECT id, note, " + hexOf(db_, "data") + " FROM " + name + " ORDER BY id"), stored);
     retrieve(f, sheet);
     EXPECT_EQ(dw->GetItem(rowWithId(dw, 3), 3), "00 00 7f 00");
     EXPECT_EQ(dw->GetItem(rowWithId(dw, 1), 3), "00");
@@ -336,9 +327,9 @@ struct TypedNull {
     const char* shown;
 };
 
-std::vector<TypedNull> typesOf(Db db) {
+std::vector<TypedNull> typesOf(Dbms db) {
     switch (db) {
-    case Db::SQLite:
+    case Dbms::SQLite:
         return {{"SMALLINT", "12", "12"},
                 {"INTEGER", "1234", "1234"},
                 {"BIGINT", "9007199254740993", "9007199254740993"},
@@ -354,7 +345,7 @@ std::vector<TypedNull> typesOf(Db db) {
                 {"BLOB", "X'00ff'", "00 ff"},
                 {"BOOLEAN", "1", "1"},
                 {"BIT", "0", "0"}};
-    case Db::PostgreSQL:
+    case Dbms::PostgreSQL:
         return {{"SMALLINT", "12", "12"},
                 {"INTEGER", "1234", "1234"},
                 {"BIGINT", "9007199254740993", "9007199254740993"},
@@ -371,7 +362,7 @@ std::vector<TypedNull> typesOf(Db db) {
                 {"BYTEA", "'\\x00ff'", "00 ff"},
                 {"BOOLEAN", "true", "1"},
                 {"UUID", "'123e4567-e89b-12d3-a456-426614174000'", "123E4567-E89B-12D3-A456-426614174000"}};
-    case Db::MariaDB:
+    case Dbms::MariaDB:
         return {{"TINYINT", "12", "12"},
                 {"SMALLINT", "12", "12"},
                 {"INTEGER", "1234", "1234"},
@@ -409,7 +400,7 @@ TEST_P(OnDriver, NullInEveryTypeIsShownBlankKeptAndSavedAsNull) {
     const QString allNull = QStringList(QList<QString>(names.size(), "<null>")).join('|');
 
     SheetFixture f(source_);
-    ASSERT_EQ(f.query(select).value(0), allNull);
+    ASSERT_EQ(query(f.source(), select).value(0), allNull);
     WColumn* sheet = f.open(name);
     ASSERT_NE(sheet, nullptr);
     grid::DataGrid* dw = sheet->dw_1;
@@ -429,11 +420,11 @@ TEST_P(OnDriver, NullInEveryTypeIsShownBlankKeptAndSavedAsNull) {
     for (int c = 3; c <= names.size() + 2; ++c)
         EXPECT_EQ(dw->SetItem(2, c, std::nullopt), 1) << types[static_cast<std::size_t>(c - 3)].type;
     save(f);
-    EXPECT_EQ(f.query(select), (QStringList{allNull, allNull}));
+    EXPECT_EQ(query(f.source(), select), (QStringList{allNull, allNull}));
     QStringList nullChecks;
     for (const QString& n : names) nullChecks << n + " IS NULL";
-    EXPECT_EQ(f.query("SELECT COUNT(*) FROM " + name + " WHERE " + nullChecks.join(" AND ")), QStringList{"2"});
-    EXPECT_EQ(f.query("SELECT marker FROM " + name + " ORDER BY id"), (QStringList{"kept", "values"}));
+    EXPECT_EQ(query(f.source(), "SELECT COUNT(*) FROM " + name + " WHERE " + nullChecks.join(" AND ")), QStringList{"2"});
+    EXPECT_EQ(query(f.source(), "SELECT marker FROM " + name + " ORDER BY id"), (QStringList{"kept", "values"}));
     retrieve(f, sheet);
     for (int c = 3; c <= names.size() + 2; ++c) {
         EXPECT_EQ(dw->GetItem(1, c), std::nullopt);
@@ -441,10 +432,10 @@ TEST_P(OnDriver, NullInEveryTypeIsShownBlankKeptAndSavedAsNull) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, OnDriver, ::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
+INSTANTIATE_TEST_SUITE_P(Drivers, OnDriver, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 INSTANTIATE_TEST_SUITE_P(Drivers, BigValues,
-                         ::testing::Combine(::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values(sqlite(), postgres(), mariadb()), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "Form" : "Grid");
                          });
@@ -473,7 +464,7 @@ const Utf8Case kInvalid[] = {
 
 class InvalidUtf8 : public BadData, public ::testing::TestWithParam<bool> {
 protected:
-    InvalidUtf8() : BadData(sqliteCase()) {}
+    InvalidUtf8() : BadData(sqlite()) {}
     bool keyed() const { return GetParam(); }
 };
 
@@ -512,7 +503,7 @@ TEST_P(InvalidUtf8, ShowsReplacementCharactersAndIsWrittenBackByteForByte) {
     dw->AcceptText();
     EXPECT_FALSE(dw->GetItemModified(1, 3));
     save(f);
-    EXPECT_TRUE(same(f.query("SELECT id, note, typeof(t), " + hexOf(db_, "t") + ", " + hexOf(db_, "body") + " FROM " + name + " ORDER BY id"), stored));
+    EXPECT_TRUE(same(query(f.source(), "SELECT id, note, typeof(t), " + hexOf(db_, "t") + ", " + hexOf(db_, "body") + " FROM " + name + " ORDER BY id"), stored));
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, InvalidUtf8, ::testing::Bool(),

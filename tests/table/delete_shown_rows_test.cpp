@@ -23,18 +23,18 @@ namespace {
 
 const QStringList kAll{"1|alpha", "2|bravo", "3|charlie", "4|delta"};
 
-class DeleteInSheet : public ::testing::TestWithParam<DataSourceCase> {
+class DeleteInSheet : public ::testing::TestWithParam<Source> {
 protected:
     void SetUp() override {
         name_ = "shown_del_" + uniqueSuffix();
         for (const QString& sql : {"DROP TABLE IF EXISTS " + name_, "CREATE TABLE " + name_ + " (id INTEGER PRIMARY KEY, label TEXT)",
                                    "INSERT INTO " + name_ + " VALUES (1, 'alpha')", "INSERT INTO " + name_ + " VALUES (2, 'bravo')",
                                    "INSERT INTO " + name_ + " VALUES (3, 'charlie')", "INSERT INTO " + name_ + " VALUES (4, 'delta')"})
-            ASSERT_TRUE(runsOn(GetParam(), sql)) << sql.toStdString();
+            ASSERT_TRUE(exec(GetParam(), {sql})) << sql.toStdString();
     }
     void TearDown() override {
         f_.reset();
-        runsOn(GetParam(), "DROP TABLE IF EXISTS " + name_);
+        exec(GetParam(), {"DROP TABLE IF EXISTS " + name_});
     }
 
 public:
@@ -62,7 +62,7 @@ public:
         for (auto it = byId.cbegin(); it != byId.cend(); ++it) out << QStringLiteral("%1|%2").arg(it.key()).arg(it.value());
         return out;
     }
-    QStringList stored() { return f().query("SELECT id, label FROM " + name_ + " ORDER BY id"); }
+    QStringList stored() { return query(f().source(), "SELECT id, label FROM " + name_ + " ORDER BY id"); }
     // A click on the label of the row with key id, as the rows are shown now.
     void click(int id, Qt::KeyboardModifiers mods = {}) {
         QAbstractItemView* view = grid().view();
@@ -175,10 +175,10 @@ TEST_P(DeleteInSheet, UnderAFilterOnlyARowTheUserCanSeeIsDeleted) {
         EXPECT_TRUE(f().dialogs().shown().empty());
         f_.reset();
         // Every row back for the next case.
-        ASSERT_TRUE(runsOn(GetParam(), "DELETE FROM " + name_));
+        ASSERT_TRUE(exec(GetParam(), {"DELETE FROM " + name_}));
         for (const QString& row : kAll) {
             const QStringList v = row.split('|');
-            ASSERT_TRUE(runsOn(GetParam(), QStringLiteral("INSERT INTO %1 VALUES (%2, '%3')").arg(name_, v[0], v[1])));
+            ASSERT_TRUE(exec(GetParam(), {QStringLiteral("INSERT INTO %1 VALUES (%2, '%3')").arg(name_, v[0], v[1])}));
         }
     }
 }
@@ -307,15 +307,15 @@ TEST_P(DeleteInSheet, DeleteSelectedRowsIsAnUnsavedChangeThatSaveSendsAndClosing
         EXPECT_EQ(stored(), c.stored);
         f().dialogs().expectAllUsed();
         f_.reset();
-        ASSERT_TRUE(runsOn(GetParam(), "DELETE FROM " + name_));
+        ASSERT_TRUE(exec(GetParam(), {"DELETE FROM " + name_}));
         for (const QString& row : kAll) {
             const QStringList v = row.split('|');
-            ASSERT_TRUE(runsOn(GetParam(), QStringLiteral("INSERT INTO %1 VALUES (%2, '%3')").arg(name_, v[0], v[1])));
+            ASSERT_TRUE(exec(GetParam(), {QStringLiteral("INSERT INTO %1 VALUES (%2, '%3')").arg(name_, v[0], v[1])}));
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, DeleteInSheet, ::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
+INSTANTIATE_TEST_SUITE_P(Sources, DeleteInSheet, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

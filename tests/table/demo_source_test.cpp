@@ -32,8 +32,8 @@ protected:
     static void TearDownTestSuite() { delete data_; }
     void SetUp() override { ASSERT_TRUE(built_) << "scripts/demo-setup failed"; }
 
-    static const DataSourceCase& demo() {
-        static const DataSourceCase c{"Demo", "Marvolent Demo", [] { return testenv::Login{}; }, [] { return QString(); }};
+    static const Source& demo() {
+        static const Source c{"Demo", Dbms::SQLite, "Marvolent Demo", [] { return testenv::Login{}; }};
         return c;
     }
 

@@ -47,7 +47,7 @@ TEST(EnterOnButtons, TheConnectDialogsCancelClosesItAndEnterInTheLoginConnects) 
         f.menu().m_file.m_connect->Clicked();
         WConnect* dialog = f.state().w_connect;
         ASSERT_NE(dialog, nullptr);
-        const auto hits = dialog->lb_dsn->findItems(sqliteCase().dsn, Qt::MatchExactly);
+        const auto hits = dialog->lb_dsn->findItems(sqlite().dsn, Qt::MatchExactly);
         ASSERT_EQ(hits.size(), 1);
         dialog->lb_dsn->setCurrentItem(hits.front());
         focusAndPress(dialog->sle_uid);

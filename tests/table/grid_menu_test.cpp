@@ -74,7 +74,7 @@ TEST(GridMenuInSheet, OpensOnTheSheetsGridExportsItsRowsAndLeavesTheFramesItemsA
         EXPECT_EQ(frameItems(f), before);
         f.dialogs().expectAllUsed();
     }
-    runsOn(sqliteCase(), QStringLiteral("DROP TABLE ") + name);
+    exec(sqlite(), {QStringLiteral("DROP TABLE ") + name});
 }
 
 }  // namespace

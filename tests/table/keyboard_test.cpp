@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         f_.reset();
         for (const QString& name : made_)
-            runsOn(sqliteCase(), "DROP TABLE " + name);
+            exec(sqlite(), {"DROP TABLE " + name});
     }
     QString table(const char* base, int rows) {
         const QString name = t(base);

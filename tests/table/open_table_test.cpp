@@ -97,23 +97,22 @@ struct Picking {
     }
 };
 
-QString quoted(const DataSourceCase& source, const QString& name) {
-    const QString q = source.dsn == std::string(testenv::kMariaDbDsn) ? QStringLiteral("`") : QStringLiteral("\"");
+QString quoted(const Source& source, const QString& name) {
+    const QString q = source.dbms == Dbms::MariaDB ? QStringLiteral("`") : QStringLiteral("\"");
     return q + name + q;
 }
 
 // The other table: rows of its own that must never show under another title nor take its edits.
-void makeOther(const DataSourceCase& source, const QString& name) {
+void makeOther(const Source& source, const QString& name) {
     for (const QString& sql : {"DROP TABLE IF EXISTS " + quoted(source, name),
                                "CREATE TABLE " + quoted(source, name) + " (id INTEGER PRIMARY KEY, k INTEGER, pad VARCHAR(20))",
                                "INSERT INTO " + quoted(source, name) + " VALUES (1, 10, 'other a'), (2, 20, 'other b'), (3, 30, 'other c')"}) {
-        std::string error;
-        ASSERT_TRUE(runsOn(source, sql, &error)) << sql.toStdString() << ": " << error;
+        ASSERT_TRUE(exec(source, {sql}));
     }
 }
 
 struct GoneCase {
-    DataSourceCase source;
+    Source source;
     // What the server says of a table that is not there, in part.
     const char* reason;
 };
@@ -124,15 +123,15 @@ class ListedButGone : public ::testing::TestWithParam<GoneCase> {};
 
 // The list was read at connect; the table went before Open.
 TEST_P(ListedButGone, SaysWhyAndOpensNoSheet) {
-    const DataSourceCase& source = GetParam().source;
+    const Source& source = GetParam().source;
     const QString other = "other_" + uniqueSuffix(), gone = "gone_" + uniqueSuffix();
     makeOther(source, other);
-    ASSERT_TRUE(runsOn(source, "CREATE TABLE " + quoted(source, gone) + " (id INTEGER)"));
+    ASSERT_TRUE(exec(source, {"CREATE TABLE " + quoted(source, gone) + " (id INTEGER)"}));
     SheetFixture f(source);
     Picking p{f};
     ASSERT_TRUE(p.listed(other) && p.listed(gone));
     p.openAndClose(other, 3);
-    ASSERT_TRUE(runsOn(source, "DROP TABLE " + quoted(source, gone)));
+    ASSERT_TRUE(exec(source, {"DROP TABLE " + quoted(source, gone)}));
     f.dialogs().clear();
 
     EXPECT_EQ(p.open(gone), nullptr);
@@ -145,38 +144,38 @@ TEST_P(ListedButGone, SaysWhyAndOpensNoSheet) {
     EXPECT_EQ(f.frame().GetActiveSheet(), &p.picker());
     EXPECT_TRUE(f.state().gs_sqlselect.isEmpty());
     EXPECT_EQ(f.state().odbc.connection(), nullptr) << "the lookup's connection is not left open";
-    runsOn(source, "DROP TABLE " + quoted(source, other));
+    exec(source, {"DROP TABLE " + quoted(source, other)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ListedButGone, ::testing::Values(
-    GoneCase{sqliteCase(), "no such table"}, GoneCase{postgresCase(), "does not exist"},
-    GoneCase{mariaDbCase(), "doesn't exist"}),
+    GoneCase{sqlite(), "no such table"}, GoneCase{postgres(), "does not exist"},
+    GoneCase{mariadb(), "doesn't exist"}),
     [](const auto& info) { return std::string(info.param.source.label); });
 
 TEST(OpenTable, ATableWithoutColumnsOpensNoSheet) {
     const QString other = "other_" + uniqueSuffix(), empty = "nocolumns_" + uniqueSuffix();
-    makeOther(postgresCase(), other);
-    ASSERT_TRUE(runsOn(postgresCase(), "DROP TABLE IF EXISTS " + empty));
-    ASSERT_TRUE(runsOn(postgresCase(), "CREATE TABLE " + empty + " ()"));
-    SheetFixture f(postgresCase());
+    makeOther(postgres(), other);
+    ASSERT_TRUE(exec(postgres(), {"DROP TABLE IF EXISTS " + empty}));
+    ASSERT_TRUE(exec(postgres(), {"CREATE TABLE " + empty + " ()"}));
+    SheetFixture f(postgres());
     Picking p{f};
     p.openAndClose(other, 3);
     f.dialogs().clear();
     EXPECT_EQ(p.open(empty), nullptr);
     EXPECT_EQ(p.texts(), QStringList{"Marvolent: The table " + empty + " has no columns to show."});
     EXPECT_TRUE(p.listed(empty));
-    runsOn(postgresCase(), "DROP TABLE " + empty);
-    runsOn(postgresCase(), "DROP TABLE " + other);
+    exec(postgres(), {"DROP TABLE " + empty});
+    exec(postgres(), {"DROP TABLE " + other});
 }
 
 // The SQLite3 driver's wide SQLColumnsW finds no columns for a name with a character outside the BMP.
 TEST(OpenTable, AnEmojiNamedSqliteTableShowsAndSavesItsOwnRows) {
     const QString other = "other_" + uniqueSuffix(), planets = QStringLiteral("planets \U0001F30D ") + uniqueSuffix();
-    makeOther(sqliteCase(), other);
+    makeOther(sqlite(), other);
     SheetFixture f;
-    f.exec({"DROP TABLE IF EXISTS \"" + planets + "\"",
+    EXPECT_TRUE(exec(f.source(), {"DROP TABLE IF EXISTS \"" + planets + "\"",
             "CREATE TABLE \"" + planets + "\" (id INTEGER PRIMARY KEY, name TEXT, moons INTEGER)",
-            "INSERT INTO \"" + planets + "\" VALUES (1, 'Earth', 1), (2, 'Mars', 2)"});
+            "INSERT INTO \"" + planets + "\" VALUES (1, 'Earth', 1), (2, 'Mars', 2)"}));
     Picking p{f};
     p.list(planets);
     p.openAndClose(other, 3);
@@ -199,12 +198,12 @@ TEST(OpenTable, AnEmojiNamedSqliteTableShowsAndSavesItsOwnRows) {
     ASSERT_TRUE(dw->acceptUserText(3, 2, "Venus"));
     f.menu().m_table.m_save->Clicked();
     EXPECT_EQ(p.texts(), QStringList{"Marvolent: Record Saved !"});
-    EXPECT_EQ(f.query("SELECT id, name, moons FROM \"" + planets + "\" ORDER BY id"),
+    EXPECT_EQ(query(f.source(), "SELECT id, name, moons FROM \"" + planets + "\" ORDER BY id"),
               (QStringList{"1|Earth|1", "2|Mars|3", "3|Venus|<null>"}));
-    EXPECT_EQ(f.query("SELECT id, k, pad FROM " + other + " ORDER BY id"),
+    EXPECT_EQ(query(f.source(), "SELECT id, k, pad FROM " + other + " ORDER BY id"),
               (QStringList{"1|10|other a", "2|20|other b", "3|30|other c"}));
     EXPECT_TRUE(sheet->Close());
-    f.exec({"DROP TABLE \"" + planets + "\"", "DROP TABLE " + other});
+    EXPECT_TRUE(exec(f.source(), {"DROP TABLE \"" + planets + "\"", "DROP TABLE " + other}));
 }
 
 // A login of its own with rights on the test database only: MariaDB lists three performance_schema
@@ -212,36 +211,32 @@ TEST(OpenTable, AnEmojiNamedSqliteTableShowsAndSavesItsOwnRows) {
 class WithoutRights : public ::testing::Test {
 protected:
     void SetUp() override {
-        const testenv::Login admin = mariaDbLogin();
         const std::string db = std::getenv("MARVOLENT_MARIADB_DATABASE") ? std::getenv("MARVOLENT_MARIADB_DATABASE")
                                                                           : "marvolent_test";
         user_ = "nopriv_" + uniqueSuffix().toStdString();
-        ASSERT_TRUE(testenv::execSql(testenv::kMariaDbDsn, admin,
-                                     {"DROP USER IF EXISTS '" + user_ + "'@'%'",
-                                      "CREATE USER '" + user_ + "'@'%' IDENTIFIED BY '" + password_ + "'",
-                                      "GRANT SELECT, INSERT, UPDATE, DELETE ON `" + db + "`.* TO '" + user_ + "'@'%'"}));
-        source_ = DataSourceCase{"MariaDB without rights", testenv::kMariaDbDsn,
-                                 [this] { return testenv::Login{user_, password_}; }, mariaDbCase().database};
+        const QString user = QString::fromStdString(user_), password = QString::fromStdString(password_);
+        ASSERT_TRUE(exec(mariadb(), {"DROP USER IF EXISTS '" + user + "'@'%'",
+                                     "CREATE USER '" + user + "'@'%' IDENTIFIED BY '" + password + "'",
+                                     "GRANT SELECT, INSERT, UPDATE, DELETE ON `" + QString::fromStdString(db) + "`.* TO '" + user + "'@'%'"}));
+        source_ = Source{"MariaDB without rights", Dbms::MariaDB, mariadb().dsn,
+                         [this] { return testenv::Login{user_, password_}; }, mariadb().database};
     }
-    void TearDown() override {
-        testenv::execSql(testenv::kMariaDbDsn, mariaDbLogin(), {"DROP USER IF EXISTS '" + user_ + "'@'%'"});
-    }
-    static testenv::Login mariaDbLogin() { return mariaDbCase().login(); }
+    void TearDown() override { exec(mariadb(), {"DROP USER IF EXISTS '" + QString::fromStdString(user_) + "'@'%'"}); }
 
     std::string user_;
     const std::string password_ = "no-rights-here";
-    DataSourceCase source_;
+    Source source_;
 };
 
 TEST_F(WithoutRights, APerformanceSchemaTableShowsItsOwnRowsAfterAnotherTable) {
     const QString other = "other_" + uniqueSuffix();
-    makeOther(mariaDbCase(), other);
+    makeOther(mariadb(), other);
     const QString status = QStringLiteral("performance_schema.global_status");
     {
         SheetFixture f(source_);
         Picking p{f};
         ASSERT_TRUE(p.listed(status));
-        EXPECT_EQ(f.query("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = 'performance_schema' "
+        EXPECT_EQ(query(f.source(), "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = 'performance_schema' "
                           "AND table_name = 'global_status'"),
                   QStringList{"0"})
             << "the catalog gives this login the columns: the case is not shown";
@@ -259,7 +254,7 @@ TEST_F(WithoutRights, APerformanceSchemaTableShowsItsOwnRowsAfterAnotherTable) {
             names << c.name.toUpper();
         EXPECT_EQ(names, (QStringList{"VARIABLE_NAME", "VARIABLE_VALUE"}));
         EXPECT_TRUE(d->select.endsWith(" FROM performance_schema.global_status")) << d->select.toStdString();
-        EXPECT_EQ(dw->RowCount(), f.query("SELECT * FROM performance_schema.global_status").size());
+        EXPECT_EQ(dw->RowCount(), query(f.source(), "SELECT * FROM performance_schema.global_status").size());
         EXPECT_EQ(d->updateCatalog, "performance_schema");
         EXPECT_EQ(d->updateTable, "global_status");
 
@@ -274,10 +269,10 @@ TEST_F(WithoutRights, APerformanceSchemaTableShowsItsOwnRowsAfterAnotherTable) {
         f.dialogs().answerMessageBoxes({2});
         sheet->Close();
         f.dialogs().clear();
-        EXPECT_EQ(f.query("SELECT id, k, pad FROM " + other + " ORDER BY id"),
+        EXPECT_EQ(query(f.source(), "SELECT id, k, pad FROM " + other + " ORDER BY id"),
                   (QStringList{"1|10|other a", "2|20|other b", "3|30|other c"}));
     }
-    runsOn(mariaDbCase(), "DROP TABLE " + other);
+    exec(mariadb(), {"DROP TABLE " + other});
 }
 
 }  // namespace

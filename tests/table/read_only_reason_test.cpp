@@ -22,7 +22,7 @@ enum class Why { View, NoKey };
 
 struct ReadOnlyCase {
     const char* label;
-    const DataSourceCase& (*source)();
+    const Source& (*source)();
     // %1 the base table (id INTEGER PRIMARY KEY, label VARCHAR(20), rows 1 and 2), %2 the object opened.
     QStringList make;
     QString drop;
@@ -68,20 +68,19 @@ protected:
         for (const QString& sql : QStringList{"CREATE TABLE " + base_ + " (id INTEGER PRIMARY KEY, label VARCHAR(20))",
                                               "INSERT INTO " + base_ + " VALUES (1, 'one')",
                                               "INSERT INTO " + base_ + " VALUES (2, 'two')"})
-            ASSERT_TRUE(runsOn(source(), sql)) << sql.toStdString();
+            ASSERT_TRUE(exec(source(), {sql})) << sql.toStdString();
         for (const QString& sql : GetParam().make) {
-            std::string error;
             const QString statement = named(sql);
-            ASSERT_TRUE(runsOn(source(), statement, &error)) << statement.toStdString() << ": " << error;
+            ASSERT_TRUE(exec(source(), {statement}));
         }
     }
     void TearDown() override { drop(); }
     QString named(const QString& sql) const { return QString(sql).replace("%1", base_).replace("%2", object_); }
     void drop() {
-        runsOn(source(), named(GetParam().drop));
-        runsOn(source(), "DROP TABLE IF EXISTS " + base_);
+        exec(source(), {named(GetParam().drop)});
+        exec(source(), {"DROP TABLE IF EXISTS " + base_});
     }
-    const DataSourceCase& source() const { return GetParam().source(); }
+    const Source& source() const { return GetParam().source(); }
     QString reason() const {
         return GetParam().why == Why::View
                    ? QStringLiteral("Read-only: the database does not update this view, so no change to its rows could be saved.")
@@ -180,15 +179,15 @@ TEST_P(ReadOnlyReason, IsSaidInTheSheetOnceTheUserTriesToChangeItsRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ReadOnlyReason, ::testing::Values(
-    ReadOnlyCase{"SqliteView", &sqliteCase, {"CREATE VIEW %2 AS SELECT id, label FROM %1"}, kDropView, Why::View},
-    ReadOnlyCase{"PostgresDistinctView", &postgresCase, {"CREATE VIEW %2 AS SELECT DISTINCT id, label FROM %1"}, kDropView, Why::View},
-    ReadOnlyCase{"MariaDbDistinctView", &mariaDbCase, {"CREATE VIEW %2 AS SELECT DISTINCT id, label FROM %1"}, kDropView, Why::View},
+    ReadOnlyCase{"SqliteView", &sqlite, {"CREATE VIEW %2 AS SELECT id, label FROM %1"}, kDropView, Why::View},
+    ReadOnlyCase{"PostgresDistinctView", &postgres, {"CREATE VIEW %2 AS SELECT DISTINCT id, label FROM %1"}, kDropView, Why::View},
+    ReadOnlyCase{"MariaDbDistinctView", &mariadb, {"CREATE VIEW %2 AS SELECT DISTINCT id, label FROM %1"}, kDropView, Why::View},
     // Floats alone tell no row apart: no "=" finds a row by them for certain.
-    ReadOnlyCase{"PostgresTableWithoutAKey", &postgresCase,
+    ReadOnlyCase{"PostgresTableWithoutAKey", &postgres,
                  {"CREATE TABLE %2 (reading DOUBLE PRECISION, weight REAL)", "INSERT INTO %2 VALUES (1.5, 2.5)",
                   "INSERT INTO %2 VALUES (3.5, 4.5)"},
                  kDropTable, Why::NoKey},
-    ReadOnlyCase{"MariaDbTableWithoutAKey", &mariaDbCase,
+    ReadOnlyCase{"MariaDbTableWithoutAKey", &mariadb,
                  {"CREATE TABLE %2 (reading DOUBLE, weight FLOAT)", "INSERT INTO %2 VALUES (1.5, 2.5)", "INSERT INTO %2 VALUES (3.5, 4.5)"},
                  kDropTable, Why::NoKey}),
     [](const auto& info) { return std::string(info.param.label); });

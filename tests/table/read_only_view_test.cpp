@@ -13,7 +13,7 @@ namespace {
 
 struct ViewCase {
     const char* label;
-    const DataSourceCase& (*source)();
+    const Source& (*source)();
     // Made over the base table %1 (id INTEGER PRIMARY KEY, label VARCHAR(20), rows 1 and 2); %2 names
     // the object opened.
     QStringList make;
@@ -35,24 +35,23 @@ protected:
         for (const QString& sql : QStringList{"CREATE TABLE " + base_ + " (id INTEGER PRIMARY KEY, label VARCHAR(20))",
                                               "INSERT INTO " + base_ + " VALUES (1, 'one')",
                                               "INSERT INTO " + base_ + " VALUES (2, 'two')"})
-            ASSERT_TRUE(runsOn(source(), sql)) << sql.toStdString();
+            ASSERT_TRUE(exec(source(), {sql})) << sql.toStdString();
         for (const QString& sql : GetParam().make) {
-            std::string error;
             // Not arg(): a statement without %1 would take the base table's name for %2.
             const QString statement = QString(sql).replace("%1", base_).replace("%2", view_);
-            ASSERT_TRUE(runsOn(source(), statement, &error)) << statement.toStdString() << ": " << error;
+            ASSERT_TRUE(exec(source(), {statement}));
         }
     }
     void TearDown() override { drop(); }
     void drop() {
-        runsOn(source(), "DROP VIEW IF EXISTS " + view_);
-        if (&source() == &postgresCase()) {
-            runsOn(source(), "DROP MATERIALIZED VIEW IF EXISTS " + view_);
-            runsOn(source(), "DROP FUNCTION IF EXISTS " + view_ + "_upd()");
+        exec(source(), {"DROP VIEW IF EXISTS " + view_});
+        if (&source() == &postgres()) {
+            exec(source(), {"DROP MATERIALIZED VIEW IF EXISTS " + view_});
+            exec(source(), {"DROP FUNCTION IF EXISTS " + view_ + "_upd()"});
         }
-        runsOn(source(), "DROP TABLE IF EXISTS " + base_);
+        exec(source(), {"DROP TABLE IF EXISTS " + base_});
     }
-    const DataSourceCase& source() const { return GetParam().source(); }
+    const Source& source() const { return GetParam().source(); }
     QString base_, view_;
 };
 
@@ -107,7 +106,7 @@ TEST_P(ViewSheet, IsReadOnlyAtOpenOnlyWhereTheServerSaysSo) {
         const auto boxes = f.dialogs().messageBoxes();
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back().text, "Record Saved !") << boxes.front().text.toStdString();
-        EXPECT_EQ(f.query("SELECT label FROM " + base_ + " WHERE id = " + QString::number(id)), QStringList{"changed"});
+        EXPECT_EQ(query(f.source(), "SELECT label FROM " + base_ + " WHERE id = " + QString::number(id)), QStringList{"changed"});
     }
     f.dialogs().expectAllUsed();
 }
@@ -124,32 +123,32 @@ TEST_P(ViewSheet, FormFieldsFollowTheSameState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ViewSheet, ::testing::Values(
-    ViewCase{"SqliteView", &sqliteCase, {kPlainView}, true},
+    ViewCase{"SqliteView", &sqlite, {kPlainView}, true},
     // SQLite counts no changed row through the trigger: a save could never be confirmed.
-    ViewCase{"SqliteViewWithAnInsteadOfUpdateTrigger", &sqliteCase,
+    ViewCase{"SqliteViewWithAnInsteadOfUpdateTrigger", &sqlite,
              {kPlainView, "CREATE TRIGGER %2_upd INSTEAD OF UPDATE ON %2 BEGIN "
                           "UPDATE %1 SET label = NEW.label WHERE id = OLD.id; END"},
              true},
-    ViewCase{"PostgresViewWithAnInsteadOfUpdateTrigger", &postgresCase,
+    ViewCase{"PostgresViewWithAnInsteadOfUpdateTrigger", &postgres,
              {kDistinctView,
               "CREATE FUNCTION %2_upd() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
               "UPDATE %1 SET label = NEW.label WHERE id = OLD.id; RETURN NEW; END $$",
               "CREATE TRIGGER %2_upd INSTEAD OF UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION %2_upd()"},
              false},
-    ViewCase{"PostgresMaterializedView", &postgresCase, {"CREATE MATERIALIZED VIEW %2 AS SELECT id, label FROM %1"}, true},
-    ViewCase{"PostgresDistinctView", &postgresCase, {kDistinctView}, true},
-    ViewCase{"PostgresSimpleView", &postgresCase, {kPlainView}, false},
-    ViewCase{"MariaDbDistinctView", &mariaDbCase, {kDistinctView}, true},
-    ViewCase{"MariaDbSimpleView", &mariaDbCase, {kPlainView}, false}),
+    ViewCase{"PostgresMaterializedView", &postgres, {"CREATE MATERIALIZED VIEW %2 AS SELECT id, label FROM %1"}, true},
+    ViewCase{"PostgresDistinctView", &postgres, {kDistinctView}, true},
+    ViewCase{"PostgresSimpleView", &postgres, {kPlainView}, false},
+    ViewCase{"MariaDbDistinctView", &mariadb, {kDistinctView}, true},
+    ViewCase{"MariaDbSimpleView", &mariadb, {kPlainView}, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A table is never taken for a view, whatever its name.
 TEST(ViewSheet, ATableNamedLikeAQuoteStaysWritable) {
     const QString name = "o'view_" + uniqueSuffix();
     const QString quoted = "\"" + name + "\"";
-    ASSERT_TRUE(runsOn(sqliteCase(), "DROP TABLE IF EXISTS " + quoted));
-    ASSERT_TRUE(runsOn(sqliteCase(), "CREATE TABLE " + quoted + " (id INTEGER PRIMARY KEY, label VARCHAR(20))"));
-    ASSERT_TRUE(runsOn(sqliteCase(), "INSERT INTO " + quoted + " VALUES (1, 'one')"));
+    ASSERT_TRUE(exec(sqlite(), {"DROP TABLE IF EXISTS " + quoted}));
+    ASSERT_TRUE(exec(sqlite(), {"CREATE TABLE " + quoted + " (id INTEGER PRIMARY KEY, label VARCHAR(20))"}));
+    ASSERT_TRUE(exec(sqlite(), {"INSERT INTO " + quoted + " VALUES (1, 'one')"}));
     {
         SheetFixture f;
         WColumn* sheet = f.open(name);
@@ -158,7 +157,7 @@ TEST(ViewSheet, ATableNamedLikeAQuoteStaysWritable) {
         EXPECT_EQ(sheet->dw_1->RowCount(), 1);
         f.dialogs().expectAllUsed();
     }
-    runsOn(sqliteCase(), "DROP TABLE IF EXISTS " + quoted);
+    exec(sqlite(), {"DROP TABLE IF EXISTS " + quoted});
 }
 
 }  // namespace

@@ -71,18 +71,18 @@ class RefusedEntry : public ::testing::TestWithParam<std::tuple<RefusedCase, Sty
 protected:
     void SetUp() override {
         name_ = "refused_" + uniqueSuffix();
-        ASSERT_TRUE(runsOn(postgresCase(), "DROP TABLE IF EXISTS " + name_));
-        ASSERT_TRUE(runsOn(postgresCase(), "CREATE TABLE " + name_ +
-                                               " (id INTEGER PRIMARY KEY, born DATE, at TIMESTAMP, amount NUMERIC(8,2))"));
-        ASSERT_TRUE(runsOn(postgresCase(), "INSERT INTO " + name_ + " VALUES (1, '2024-01-31', '2024-01-31 10:20:30', 12.50)"));
+        ASSERT_TRUE(exec(postgres(), {"DROP TABLE IF EXISTS " + name_}));
+        ASSERT_TRUE(exec(postgres(), {"CREATE TABLE " + name_ +
+                                               " (id INTEGER PRIMARY KEY, born DATE, at TIMESTAMP, amount NUMERIC(8,2))"}));
+        ASSERT_TRUE(exec(postgres(), {"INSERT INTO " + name_ + " VALUES (1, '2024-01-31', '2024-01-31 10:20:30', 12.50)"}));
     }
-    void TearDown() override { runsOn(postgresCase(), "DROP TABLE IF EXISTS " + name_); }
+    void TearDown() override { exec(postgres(), {"DROP TABLE IF EXISTS " + name_}); }
     QString name_;
 };
 
 TEST_P(RefusedEntry, GoesBackToTheLastValidValueAndTheCloseIsNotAskedAgain) {
     const auto& [c, style, leave] = GetParam();
-    SheetFixture f(postgresCase());
+    SheetFixture f(postgres());
     WColumn* sheet = f.open(name_, style.form);
     ASSERT_NE(sheet, nullptr);
     QApplication::processEvents();

@@ -44,14 +44,14 @@ private:
 };
 
 // Rows 1..n, made by each server's own generator.
-QString fill(const DataSourceCase& source, const QString& name, int rows) {
+QString fill(const Source& source, const QString& name, int rows) {
     if (QLatin1String(source.label) == QLatin1String("MariaDB"))
         return "INSERT INTO " + name + " SELECT seq, CONCAT('row ', seq) FROM seq_1_to_" + QString::number(rows);
     return "INSERT INTO " + name + " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
            QString::number(rows) + ") SELECT i, 'row ' || i FROM n";
 }
 
-class RunningCount : public ::testing::TestWithParam<DataSourceCase> {
+class RunningCount : public ::testing::TestWithParam<Source> {
 protected:
     static constexpr int kRows = 30000;
     void SetUp() override {
@@ -59,11 +59,10 @@ protected:
         for (const QString& sql : {"DROP TABLE IF EXISTS " + name_,
                                    "CREATE TABLE " + name_ + " (id INTEGER PRIMARY KEY, label VARCHAR(40) NOT NULL)",
                                    fill(GetParam(), name_, kRows)}) {
-            std::string error;
-            ASSERT_TRUE(runsOn(GetParam(), sql, &error)) << sql.toStdString() << ": " << error;
+            ASSERT_TRUE(exec(GetParam(), {sql}));
         }
     }
-    void TearDown() override { runsOn(GetParam(), "DROP TABLE " + name_); }
+    void TearDown() override { exec(GetParam(), {"DROP TABLE " + name_}); }
     QString name_;
 };
 
@@ -151,7 +150,7 @@ TEST_P(RunningCount, ACancelledRetrievalLeavesItsReportOnScreen) {
         << (log.painted.isEmpty() ? std::string("no paint") : log.painted.back().toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, RunningCount, ::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
+INSTANTIATE_TEST_SUITE_P(Sources, RunningCount, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Between rows the event loop may turn (a retrieval turns it between blocks): the line is painted

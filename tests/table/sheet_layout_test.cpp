@@ -31,10 +31,8 @@ QString makeTable(const QString& base, int texts) {
     }
     columns += ", temperature REAL";
     values += ", 21.5";
-    EXPECT_TRUE(testenv::execSql(testenv::kSqliteDsn,
-                                 {("DROP TABLE IF EXISTS " + name).toStdString(),
-                                  ("CREATE TABLE " + name + " (" + columns + ")").toStdString(),
-                                  ("INSERT INTO " + name + " VALUES (" + values + ")").toStdString()}));
+    EXPECT_TRUE(exec(sqlite(), {"DROP TABLE IF EXISTS " + name, "CREATE TABLE " + name + " (" + columns + ")",
+                                "INSERT INTO " + name + " VALUES (" + values + ")"}));
     return name;
 }
 
@@ -181,7 +179,7 @@ TEST_P(Tile, FitsEverySheetInsideTheFrameWithoutOverlap) {
         ASSERT_NE(sheet, nullptr);
         opened.push_back(sheet);
     }
-    f.menu().m_window.m_tile->TriggerClicked();
+    f.menu().m_window.m_tile->Clicked();
     QApplication::processEvents();
     const QRect area = areaRect(f);
     QList<QRect> tiles;
@@ -200,7 +198,7 @@ TEST_P(Tile, FitsEverySheetInsideTheFrameWithoutOverlap) {
         EXPECT_EQ(sheet->ii_orwidth, sheet->unitWidth());
     }
     // Tiling again gives the same tiles.
-    f.menu().m_window.m_tile->TriggerClicked();
+    f.menu().m_window.m_tile->Clicked();
     QApplication::processEvents();
     QList<QRect> again;
     for (runtime::Window* sheet : f.frame().sheets())

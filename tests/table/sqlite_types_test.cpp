@@ -31,11 +31,11 @@ class SqliteTypes : public ::testing::Test {
 protected:
     ~SqliteTypes() override {
         for (const QString& name : made_)
-            runsOn(sqliteCase(), "DROP TABLE IF EXISTS " + name);
+            exec(sqlite(), {"DROP TABLE IF EXISTS " + name});
     }
     QString make(const QString& base, const QStringList& sql) {
         made_ << base;
-        f.exec(sql);
+        EXPECT_TRUE(exec(f.source(), sql));
         return base;
     }
     WColumn* open(const QString& name) {
@@ -88,9 +88,9 @@ TEST_P(NewRow, TakesWhatSqliteTakesAndStoresItAsTyped) {
     EXPECT_EQ(sheet->dw_1->GetItem(4, c.column), QString::fromUtf8(c.typed));
     EXPECT_EQ(save(), QStringList{"Marvolent: Record Saved !"});
     const QString column = c.column == 2 ? "code" : "semi_major_axis";
-    EXPECT_EQ(f.query("SELECT typeof(" + column + "), " + column + " FROM " + name + " WHERE auth_name = 'TEST'"),
+    EXPECT_EQ(query(f.source(), "SELECT typeof(" + column + "), " + column + " FROM " + name + " WHERE auth_name = 'TEST'"),
               QStringList{QString::fromUtf8(c.stored)});
-    EXPECT_EQ(f.query("SELECT COUNT(*) FROM " + name), QStringList{"4"});
+    EXPECT_EQ(query(f.source(), "SELECT COUNT(*) FROM " + name), QStringList{"4"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, NewRow, ::testing::Values(
@@ -123,7 +123,7 @@ TEST_P(Declared, AnyTypedValueGoesToSqliteAsTyped) {
     insert(sheet, {{1, "1"}, {2, QString::fromUtf8(c.typed)}});
     EXPECT_TRUE(f.dialogs().shown().empty());
     EXPECT_EQ(save(), QStringList{"Marvolent: Record Saved !"});
-    EXPECT_EQ(f.query("SELECT typeof(v), " + QString(c.declared == std::string("BLOB") ? "CAST(v AS TEXT)" : "v") +
+    EXPECT_EQ(query(f.source(), "SELECT typeof(v), " + QString(c.declared == std::string("BLOB") ? "CAST(v AS TEXT)" : "v") +
                       " FROM " + name),
               QStringList{QString::fromUtf8(c.stored)});
 }
@@ -167,7 +167,7 @@ TEST_P(ExistingRows, TakeTextAndNumbersAndAreFoundByTheirTextCodes) {
     EXPECT_TRUE(dw->acceptUserText(mercury, 4, "about 2440 km"));
     EXPECT_TRUE(f.dialogs().shown().empty());
     EXPECT_EQ(save(), QStringList{"Marvolent: Record Saved !"});
-    EXPECT_EQ(f.query("SELECT auth_name, typeof(code), code, name, typeof(semi_major_axis), semi_major_axis FROM " + name +
+    EXPECT_EQ(query(f.source(), "SELECT auth_name, typeof(code), code, name, typeof(semi_major_axis), semi_major_axis FROM " + name +
                       " ORDER BY name"),
               (QStringList{"IAU_2015|text|MERCURY|Mercury|text|about 2440 km", "PROJ|text|LUNA|Moon|real|1737400.0",
                            "PROJ|text|EARTH|Terra|real|6378137.0"}));
@@ -196,7 +196,7 @@ TEST_F(SqliteTypes, AStrictTableRefusesAtTheSaveWithItsReasonAndNothingIsLost) {
     EXPECT_TRUE(refused[0].startsWith("Update Error: ")) << refused[0].toStdString();
     EXPECT_TRUE(refused[0].contains("cannot store TEXT value in INTEGER column")) << refused[0].toStdString();
     EXPECT_EQ(refused[1], "Marvolent: Could not save data");
-    EXPECT_EQ(f.query(select), QStringList{"1|integer|10|one|text|x"});
+    EXPECT_EQ(query(f.source(), select), QStringList{"1|integer|10|one|text|x"});
     ASSERT_EQ(dw->RowCount(), 2);
     EXPECT_EQ(dw->GetItem(1, 3), "uno");
     EXPECT_EQ(dw->GetItem(2, 2), "abc");
@@ -205,7 +205,7 @@ TEST_F(SqliteTypes, AStrictTableRefusesAtTheSaveWithItsReasonAndNothingIsLost) {
 
     ASSERT_TRUE(dw->acceptUserText(2, 2, "12"));
     EXPECT_EQ(save(), QStringList{"Marvolent: Record Saved !"});
-    EXPECT_EQ(f.query(select), (QStringList{"1|integer|10|uno|text|x", "2|integer|12|two|text|EARTH"}));
+    EXPECT_EQ(query(f.source(), select), (QStringList{"1|integer|10|uno|text|x", "2|integer|12|two|text|EARTH"}));
 }
 
 // The one column SQLite holds to its type outside STRICT: a lone INTEGER PRIMARY KEY is the rowid
@@ -245,7 +245,7 @@ TEST_P(IntegerKey, IsHeldToWholeNumbersOnlyWhereItIsTheRowid) {
     }
     ASSERT_TRUE(sheet->dw_1->acceptUserText(row, 2, "two"));
     EXPECT_EQ(save(), QStringList{"Marvolent: Record Saved !"});
-    EXPECT_EQ(f.query("SELECT typeof(id), id FROM " + name + " WHERE label = 'two'"),
+    EXPECT_EQ(query(f.source(), "SELECT typeof(id), id FROM " + name + " WHERE label = 'two'"),
               QStringList{c.refused ? "integer|2" : "text|EARTH"});
 }
 

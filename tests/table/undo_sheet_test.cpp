@@ -72,17 +72,17 @@ const UndoCase kCases[] = {
      false},
 };
 
-class UndoInSheet : public ::testing::TestWithParam<std::tuple<DataSourceCase, UndoCase>> {
+class UndoInSheet : public ::testing::TestWithParam<std::tuple<Source, UndoCase>> {
 protected:
     void SetUp() override {
         name_ = "undone_" + uniqueSuffix();
-        const DataSourceCase& source = std::get<0>(GetParam());
+        const Source& source = std::get<0>(GetParam());
         for (const QString& sql : {"DROP TABLE IF EXISTS " + name_, "CREATE TABLE " + name_ + " (id INTEGER PRIMARY KEY, label VARCHAR(40))",
                                    "INSERT INTO " + name_ + " VALUES (1, 'row 1')", "INSERT INTO " + name_ + " VALUES (2, 'row 2')",
                                    "INSERT INTO " + name_ + " VALUES (3, 'row 3')"})
-            ASSERT_TRUE(runsOn(source, sql)) << sql.toStdString();
+            ASSERT_TRUE(exec(source, {sql})) << sql.toStdString();
     }
-    void TearDown() override { runsOn(std::get<0>(GetParam()), "DROP TABLE IF EXISTS " + name_); }
+    void TearDown() override { exec(std::get<0>(GetParam()), {"DROP TABLE IF EXISTS " + name_}); }
     QString name_;
 };
 
@@ -123,12 +123,12 @@ TEST_P(UndoInSheet, UnsavedIsWhatTheGridStillHolds) {
     EXPECT_TRUE(sheet->Close());
     QApplication::processEvents();
     EXPECT_TRUE(f.dialogs().shown().empty()) << f.dialogs().messageBoxes()[0].text.toStdString();
-    EXPECT_EQ(f.query("SELECT id, label FROM " + name_ + " ORDER BY id"), (QStringList{"1|row 1", "2|row 2", "3|row 3"}));
+    EXPECT_EQ(query(f.source(), "SELECT id, label FROM " + name_ + " ORDER BY id"), (QStringList{"1|row 1", "2|row 2", "3|row 3"}));
     f.dialogs().expectAllUsed();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UndoInSheet,
-                         ::testing::Combine(::testing::Values(sqliteCase(), postgresCase()), ::testing::ValuesIn(kCases)),
+                         ::testing::Combine(::testing::Values(sqlite(), postgres()), ::testing::ValuesIn(kCases)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).label) + std::get<1>(info.param).label;
                          });

@@ -49,11 +49,7 @@ class FirstRetrieval : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(FirstRetrieval, SetsTheCountsTheStatusLineAndTheMenu) {
     const QString name = t("counted") + QString::number(GetParam().rows);
-    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, [&] {
-        std::vector<std::string> v;
-        for (const QString& s : tableOf(name, GetParam().rows)) v.push_back(s.toStdString());
-        return v;
-    }()));
+    ASSERT_TRUE(exec(sqlite(), tableOf(name, GetParam().rows)));
     SheetFixture f;
     WColumn* sheet = f.open(name);
     ASSERT_NE(sheet, nullptr);
@@ -85,17 +81,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, FirstRetrieval, ::testing::Values(
     CountCase{2000, {true, true, false, true, true, true}}));
 
 // The sheet's steps on the embedded default and on a real server.
-class Sheet : public ::testing::TestWithParam<DataSourceCase> {
+class Sheet : public ::testing::TestWithParam<Source> {
 protected:
     void TearDown() override {
         for (const QString& name : made_)
-            runsOn(GetParam(), "DROP TABLE " + name);
+            exec(GetParam(), {"DROP TABLE " + name});
     }
     void make(const QString& name, int rows) {
         made_ << name;
         for (const QString& sql : tableOf(name, rows)) {
-            std::string error;
-            ASSERT_TRUE(runsOn(GetParam(), sql, &error)) << sql.toStdString() << ": " << error;
+            ASSERT_TRUE(exec(GetParam(), {sql}));
         }
     }
     void edit(WColumn* sheet, long row, int column, const QString& text) {
@@ -174,7 +169,7 @@ TEST_P(Sheet, AnInsertedRowNobodyTypedIntoIsNeitherAskedAboutNorWritten) {
     EXPECT_EQ(sheet->dw_1->GetRow(), 3);
     EXPECT_TRUE(sheet->Close());
     EXPECT_TRUE(f.dialogs().shown().empty());
-    EXPECT_EQ(f.query("SELECT count(*) FROM " + name), QStringList{"2"});
+    EXPECT_EQ(query(f.source(), "SELECT count(*) FROM " + name), QStringList{"2"});
 }
 
 TEST_P(Sheet, AnEditIsSavedCommittedAndSeenByAnotherConnection) {
@@ -187,7 +182,7 @@ TEST_P(Sheet, AnEditIsSavedCommittedAndSeenByAnotherConnection) {
     EXPECT_EQ(boxTexts(f), QStringList{"Marvolent: Record Saved !"});
     EXPECT_FALSE(sheet->ib_modified);
     EXPECT_FALSE(f.menu().m_table.m_save->enabled());
-    EXPECT_EQ(f.query("SELECT label FROM " + name + " WHERE id = 2"), QStringList{"Grüße, Welt"});
+    EXPECT_EQ(query(f.source(), "SELECT label FROM " + name + " WHERE id = 2"), QStringList{"Grüße, Welt"});
 }
 
 TEST_P(Sheet, ADeletedRowIsGoneAfterTheSave) {
@@ -201,7 +196,7 @@ TEST_P(Sheet, ADeletedRowIsGoneAfterTheSave) {
     EXPECT_TRUE(f.menu().m_table.m_save->enabled());
     f.menu().m_table.m_save->Clicked();
     EXPECT_EQ(boxTexts(f), QStringList{"Marvolent: Record Saved !"});
-    EXPECT_EQ(f.query("SELECT id FROM " + name + " ORDER BY id"), (QStringList{"1", "3"}));
+    EXPECT_EQ(query(f.source(), "SELECT id FROM " + name + " ORDER BY id"), (QStringList{"1", "3"}));
     EXPECT_EQ(sheet->il_nrow, 2);
 }
 
@@ -219,7 +214,7 @@ TEST_P(Sheet, ARefusedSaveLosesNothingAndClosingStillAsks) {
     EXPECT_TRUE(sheet->ib_modified) << "the changes are still unsaved";
     EXPECT_TRUE(f.menu().m_table.m_save->enabled());
     EXPECT_EQ(sheet->dw_1->GetItemString(2, 1), "1");
-    EXPECT_EQ(f.query("SELECT id FROM " + name + " ORDER BY id"), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(query(f.source(), "SELECT id FROM " + name + " ORDER BY id"), (QStringList{"1", "2", "3"}));
 
     // Yes saves again, fails again, and the sheet stays open with its change.
     f.dialogs().clear();
@@ -235,7 +230,7 @@ TEST_P(Sheet, ARefusedSaveLosesNothingAndClosingStillAsks) {
     f.dialogs().clear();
     f.menu().m_table.m_save->Clicked();
     EXPECT_EQ(boxTexts(f).back(), "Marvolent: Record Saved !");
-    EXPECT_EQ(f.query("SELECT id FROM " + name + " ORDER BY id"), (QStringList{"1", "3", "22"}));
+    EXPECT_EQ(query(f.source(), "SELECT id FROM " + name + " ORDER BY id"), (QStringList{"1", "3", "22"}));
 }
 
 struct CloseCase {
@@ -246,11 +241,7 @@ struct CloseCase {
 
 class CloseQuery : public ::testing::TestWithParam<CloseCase> {
 protected:
-    void make(const QString& name, int rows) {
-        std::vector<std::string> v;
-        for (const QString& sql : tableOf(name, rows)) v.push_back(sql.toStdString());
-        ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, v));
-    }
+    void make(const QString& name, int rows) { ASSERT_TRUE(exec(sqlite(), tableOf(name, rows))); }
     void edit(WColumn* sheet, long row, int column, const QString& text) {
         ASSERT_TRUE(sheet->dw_1->acceptUserText(row, column, text));
     }
@@ -267,7 +258,7 @@ TEST_P(CloseQuery, YesSavesNoDropsCancelKeeps) {
     const auto boxes = f.dialogs().messageBoxes();
     ASSERT_GE(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].buttons, runtime::MessageButtons::YesNoCancel);
-    const QString stored = f.query("SELECT label FROM " + name + " WHERE id = 1").value(0);
+    const QString stored = query(f.source(), "SELECT label FROM " + name + " WHERE id = 1").value(0);
     EXPECT_EQ(stored, GetParam().answer == 1 ? "edited" : "row 1");
     if (!GetParam().closes)
         EXPECT_EQ(sheet->dw_1->GetItemString(1, 2), "edited");
@@ -353,18 +344,14 @@ TEST_P(Sheet, ClosingTheFrameDuringARetrievalStopsItThenClosesEverything) {
     EXPECT_FALSE(f.state().SQLCA.connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, Sheet, ::testing::Values(sqliteCase(), postgresCase()),
+INSTANTIATE_TEST_SUITE_P(Sources, Sheet, ::testing::Values(sqlite(), postgres()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 
 namespace {
 
-void makeSqlite(const QString& name, int rows) {
-    std::vector<std::string> v;
-    for (const QString& sql : tableOf(name, rows)) v.push_back(sql.toStdString());
-    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, v));
-}
+void makeSqlite(const QString& name, int rows) { ASSERT_TRUE(exec(sqlite(), tableOf(name, rows))); }
 
 TEST(SheetMends, ACancelAskedAfterTheLastRowDoesNotCancelTheNextRetrieval) {
     const QString name = t("late");
@@ -412,7 +399,7 @@ TEST(SheetMends, ARetrievalThatFindsNoRowsCountsNone) {
     makeSqlite(name, 3);
     SheetFixture f;
     WColumn* sheet = f.open(name);
-    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn, {("DELETE FROM " + name).toStdString()}));
+    ASSERT_TRUE(exec(sqlite(), {"DELETE FROM " + name}));
     f.menu().m_table.m_retrieve->Clicked();
     EXPECT_EQ(sheet->il_nrow, 0);
     EXPECT_EQ(sheet->il_row, 0);
@@ -426,11 +413,11 @@ namespace {
 
 // Exit given up at a table sheet's unsaved-changes question leaves the connection as it was: the
 // picker still opens another table, and both sheets retrieve and save.
-class CancelledExit : public ::testing::TestWithParam<DataSourceCase> {
+class CancelledExit : public ::testing::TestWithParam<Source> {
 protected:
     void TearDown() override {
         for (const QString& name : made_)
-            runsOn(GetParam(), "DROP TABLE " + name);
+            exec(GetParam(), {"DROP TABLE " + name});
     }
     // Plain SQL that all three servers take.
     void make(const QString& name) {
@@ -438,8 +425,7 @@ protected:
         for (const QString& sql : {"DROP TABLE IF EXISTS " + name,
                                    "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, label VARCHAR(40) NOT NULL)",
                                    "INSERT INTO " + name + " VALUES (1, 'row 1'), (2, 'row 2'), (3, 'row 3')"}) {
-            std::string error;
-            ASSERT_TRUE(runsOn(GetParam(), sql, &error)) << sql.toStdString() << ": " << error;
+            ASSERT_TRUE(exec(GetParam(), {sql}));
         }
     }
     static QStringList boxTexts(SheetFixture& f) {
@@ -478,14 +464,14 @@ TEST_P(CancelledExit, LeavesOpenRetrieveAndSaveWorking) {
     ASSERT_TRUE(second->dw_1->acceptUserText(2, 2, "saved after exit"));
     f.menu().m_table.m_save->Clicked();
     EXPECT_EQ(boxTexts(f), QStringList{"Marvolent: Record Saved !"});
-    EXPECT_EQ(f.query("SELECT label FROM " + next + " WHERE id = 2"), QStringList{"saved after exit"});
+    EXPECT_EQ(query(f.source(), "SELECT label FROM " + next + " WHERE id = 2"), QStringList{"saved after exit"});
 
     // The sheet that kept Exit from ending still saves its change, and Exit then ends everything.
     f.dialogs().clear();
     f.frame().mdiArea()->setActiveSubWindow(first->sheetFrame());
     f.menu().m_table.m_save->Clicked();
     EXPECT_EQ(boxTexts(f), QStringList{"Marvolent: Record Saved !"});
-    EXPECT_EQ(f.query("SELECT label FROM " + edited + " WHERE id = 1"), QStringList{"kept"});
+    EXPECT_EQ(query(f.source(), "SELECT label FROM " + edited + " WHERE id = 1"), QStringList{"kept"});
     f.dialogs().clear();
     f.menu().m_file.m_exit->Clicked();
     EXPECT_TRUE(f.dialogs().shown().empty()) << boxTexts(f).join("\n").toStdString();
@@ -494,7 +480,7 @@ TEST_P(CancelledExit, LeavesOpenRetrieveAndSaveWorking) {
     EXPECT_FALSE(f.state().odbc.henv());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, CancelledExit, ::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
+INSTANTIATE_TEST_SUITE_P(Sources, CancelledExit, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
@@ -503,10 +489,10 @@ namespace {
 
 // A sheet whose retrieval would pass the memory limit stops, reports it as a cancel at that row,
 // says why once, and goes on working: a save, and a retrieval once the limit allows every row.
-class SheetAtTheMemoryLimit : public ::testing::TestWithParam<DataSourceCase> {
+class SheetAtTheMemoryLimit : public ::testing::TestWithParam<Source> {
 protected:
     void TearDown() override {
-        if (!made_.isEmpty()) runsOn(GetParam(), "DROP TABLE " + made_);
+        if (!made_.isEmpty()) exec(GetParam(), {"DROP TABLE " + made_});
     }
     void make(const QString& name, int rows) {
         made_ = name;
@@ -514,8 +500,7 @@ protected:
                                   ? "INSERT INTO " + name + " SELECT seq, CONCAT('row ', seq) FROM seq_1_to_" + QString::number(rows)
                                   : tableOf(name, rows).last();
         for (const QString& sql : {tableOf(name, rows)[0], tableOf(name, rows)[1], label}) {
-            std::string error;
-            ASSERT_TRUE(runsOn(GetParam(), sql, &error)) << sql.toStdString() << ": " << error;
+            ASSERT_TRUE(exec(GetParam(), {sql}));
         }
     }
     QString made_;
@@ -554,7 +539,7 @@ TEST_P(SheetAtTheMemoryLimit, StopsReportsTheRowAsACancelAndWorksAfter) {
         f.menu().m_table.m_save->Clicked();
         ASSERT_EQ(f.dialogs().messageBoxes().size(), 1u);
         EXPECT_EQ(f.dialogs().messageBoxes().front().text, "Record Saved !");
-        EXPECT_EQ(f.query("SELECT label FROM " + name + " WHERE id = " + QString::number(kept)), QStringList{"saved past the limit"});
+        EXPECT_EQ(query(f.source(), "SELECT label FROM " + name + " WHERE id = " + QString::number(kept)), QStringList{"saved past the limit"});
     }
     f.dialogs().clear();
     f.menu().m_table.m_retrieve->Clicked();
@@ -570,7 +555,7 @@ TEST_P(SheetAtTheMemoryLimit, StopsReportsTheRowAsACancelAndWorksAfter) {
     EXPECT_EQ(saved, QStringList{"saved past the limit"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, SheetAtTheMemoryLimit, ::testing::Values(sqliteCase(), postgresCase(), mariaDbCase()),
+INSTANTIATE_TEST_SUITE_P(Sources, SheetAtTheMemoryLimit, ::testing::Values(sqlite(), postgres(), mariadb()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "app_fixture.h"
 #include "odbc/core/identifier_rules.h"
 #include "odbc/w_connect.h"
-#include "odbc_test_env.h"
+#include "source.h"
 #include "runtime/list_box.h"
 #include "runtime/menu_binder.h"
 #include "table/table_catalog.h"
@@ -73,13 +73,13 @@ struct Picker : ::testing::Test {
     QList<ProbeTableSheet*> opened;
 
     void SetUp() override {
-        ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn,
-                                     {"DROP TABLE IF EXISTS \"order items\"", "DROP TABLE IF EXISTS plain",
-                                      "DROP TABLE IF EXISTS plainXtable", "DROP TABLE IF EXISTS plain_table",
-                                      "CREATE TABLE plain(c1 INTEGER, c2 TEXT)",
-                                      "CREATE TABLE plain_table(only_mine INTEGER)",
-                                      "CREATE TABLE plainXtable(not_mine INTEGER)",
-                                      "CREATE TABLE \"order items\"(\"order id\" INTEGER, \"select\" TEXT, \"Größe\" REAL)"}));
+        ASSERT_TRUE(exec(sqlite(),
+                         {"DROP TABLE IF EXISTS \"order items\"", "DROP TABLE IF EXISTS plain",
+                          "DROP TABLE IF EXISTS plainXtable", "DROP TABLE IF EXISTS plain_table",
+                          "CREATE TABLE plain(c1 INTEGER, c2 TEXT)",
+                          "CREATE TABLE plain_table(only_mine INTEGER)",
+                          "CREATE TABLE plainXtable(not_mine INTEGER)",
+                          "CREATE TABLE \"order items\"(\"order id\" INTEGER, \"select\" TEXT, \"Größe\" REAL)"}));
         f.state().newTableSheet = [this]() -> runtime::Window* {
             auto* sheet = new ProbeTableSheet(f.state());
             opened << sheet;
@@ -88,7 +88,7 @@ struct Picker : ::testing::Test {
         f.menu().m_file.m_connect->Clicked();
         WConnect* dialog = f.state().w_connect;
         for (int i = 1; i <= dialog->lb_dsn->TotalItems(); ++i)
-            if (dialog->lb_dsn->item(i - 1)->text() == testenv::kSqliteDsn)
+            if (dialog->lb_dsn->item(i - 1)->text() == sqlite().dsn)
                 dialog->lb_dsn->SelectItem(i);
         dialog->cb_connect->click();
         ASSERT_NE(f.state().w_table, nullptr);

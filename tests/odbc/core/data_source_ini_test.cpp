@@ -14,7 +14,7 @@
 
 #include "core_test_helpers.h"
 #include "odbc/core/data_source_ini.h"
-#include "odbc_test_env.h"
+#include "source.h"
 
 namespace {
 
@@ -100,12 +100,12 @@ TEST_P(WrittenSource, ReadsBackThroughOdbcinstConnectsAndGoesAgain) {
     EXPECT_EQ(testenv::readIniFile(IniFile::System), systemBefore);
     EXPECT_EQ(testenv::readIniFile(IniFile::User).find("PWD"), std::string::npos);
     // The test sources are all still there, each as it was.
-    for (const char* other : {testenv::kSqliteDsn, testenv::kPostgresDsn, testenv::kMariaDbDsn})
+    for (const char* other : {sqlite().dsn, postgres().dsn, mariadb().dsn})
         EXPECT_EQ(std::count(users.begin(), users.end(), std::string(other)), 1) << other;
 
     testenv::Login login;
-    if (s.kind == ini::DriverKind::PostgreSQL) login = testenv::postgresLogin();
-    if (s.kind == ini::DriverKind::MariaDB) login = testenv::mariaDbLogin();
+    if (s.kind == ini::DriverKind::PostgreSQL) login = postgres().login();
+    if (s.kind == ini::DriverKind::MariaDB) login = mariadb().login();
     {
         odbc::Environment env;
         odbc::Connection connection(env);
@@ -158,7 +158,7 @@ TEST(DataSourceIni, RefusesWhatWouldBreakTheIniFileOrTakeAnotherName) {
         {"blank after", "trail ", sqlite, plain, "begin or end with a blank"},
         {"33 bytes", std::string(33, 'n'), sqlite, plain, "at most 32 bytes"},
         {"17 letters of two bytes", repeated("\xC3\xA9", 17), sqlite, plain, "at most 32 bytes"},
-        {"a test source's name", testenv::kSqliteDsn, sqlite, plain, "already"},
+        {"a test source's name", ::sqlite().dsn, sqlite, plain, "already"},
         {"in another case", "MARVOLENT TEST postgresql", sqlite, plain, "named \"Marvolent Test PostgreSQL\" already"},
         {"a system source's name", "machine wide", sqlite, plain, "(a system data source)"},
         {"no such driver", "Fine Name", "Not Installed", plain, "is not installed"},
@@ -200,7 +200,7 @@ TEST(DataSourceIni, RemovesOnlyUserSourcesAndSaysWhyNotASystemOne) {
         ASSERT_TRUE(odbcinstLists(handWritten));
         EXPECT_EQ(ini::removeUserDataSource(handWritten), "");
         EXPECT_FALSE(odbcinstLists(handWritten));
-        EXPECT_TRUE(odbcinstLists(testenv::kSqliteDsn));
+        EXPECT_TRUE(odbcinstLists(sqlite().dsn));
     }
 }
 
@@ -274,7 +274,7 @@ TEST(DataSourceIni, FindsAFreeNameAndTheSourceOfAFile) {
     };
     const Case cases[] = {
         {"shop", "shop"},
-        {testenv::kSqliteDsn, std::string(testenv::kSqliteDsn) + " 2"},
+        {sqlite().dsn, std::string(sqlite().dsn) + " 2"},
         {"a[b];c=(d)", "a b c d"},
         {"  \tspaced\n", "spaced"},
         {std::string(40, 'n'), std::string(32, 'n')},
@@ -289,10 +289,10 @@ TEST(DataSourceIni, FindsAFreeNameAndTheSourceOfAFile) {
     testenv::ScopedDsn full(std::string(32, 'f'), {{"Driver", testenv::kSqliteDriver}});
     EXPECT_EQ(ini::freeName(std::string(32, 'f')), std::string(30, 'f') + " 2") << "cut to leave room for the number";
 
-    EXPECT_EQ(ini::dataSourceOfFile(testenv::sqliteDatabasePath()), testenv::kSqliteDsn);
+    EXPECT_EQ(ini::dataSourceOfFile(testenv::sqliteDatabasePath()), sqlite().dsn);
     const fs::path dir = fs::path(testenv::sqliteDatabasePath()).parent_path();
     EXPECT_EQ(ini::dataSourceOfFile((dir / "user" / ".." / fs::path(testenv::sqliteDatabasePath()).filename()).string()),
-              testenv::kSqliteDsn);
+              sqlite().dsn);
     EXPECT_EQ(ini::dataSourceOfFile((dir / "other.sqlite").string()), "");
 }
 

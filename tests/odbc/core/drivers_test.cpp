@@ -9,7 +9,7 @@
 
 #include "core_test_helpers.h"
 #include "odbc/core/text.h"
-#include "odbc_test_env.h"
+#include "source.h"
 
 namespace {
 
@@ -17,9 +17,7 @@ using coretest::columnTexts;
 using coretest::queryValue;
 
 struct Driver {
-    const char* label;
-    const char* dsn;
-    testenv::Login (*login)();
+    const Source* source;
     char quote;
     const char* textType;
     const char* blobType;
@@ -30,21 +28,19 @@ struct Driver {
     const char* bestRowId;
 };
 
-void PrintTo(const Driver& driver, std::ostream* out) { *out << driver.label; }
-
-testenv::Login noLogin() { return {}; }
+void PrintTo(const Driver& driver, std::ostream* out) { *out << driver.source->label; }
 
 const Driver kDrivers[] = {
-    {"SQLite", testenv::kSqliteDsn, noLogin, '"', "TEXT", "BLOB", "INTEGER", "_ROWID_"},
-    {"PostgreSQL", testenv::kPostgresDsn, testenv::postgresLogin, '"', "text", "bytea", "integer", nullptr},
-    {"MariaDB", testenv::kMariaDbDsn, testenv::mariaDbLogin, '`', "LONGTEXT", "LONGBLOB", "INT", ""},
+    {&sqlite(), '"', "TEXT", "BLOB", "INTEGER", "_ROWID_"},
+    {&postgres(), '"', "text", "bytea", "integer", nullptr},
+    {&mariadb(), '`', "LONGTEXT", "LONGBLOB", "INT", ""},
 };
 
 class EveryDriver : public ::testing::TestWithParam<Driver> {
 protected:
     void SetUp() override {
-        login_ = GetParam().login();
-        odbc::Result result = connection_.connect(GetParam().dsn, login_.uid, login_.pwd);
+        login_ = GetParam().source->login();
+        odbc::Result result = connection_.connect(GetParam().source->dsn, login_.uid, login_.pwd);
         ASSERT_TRUE(result.ok()) << result.describe();
     }
 
@@ -54,7 +50,9 @@ protected:
     }
 
     ::testing::AssertionResult run(const std::vector<std::string>& statements) const {
-        return testenv::execSql(GetParam().dsn, login_, statements);
+        QStringList all;
+        for (const std::string& sql : statements) all << QString::fromStdString(sql);
+        return exec(*GetParam().source, all);
     }
 
     testenv::Login login_;
@@ -85,7 +83,7 @@ TEST_P(EveryDriver, TextOfAnyLengthIsReadWholeAndNullDiffersFromEmpty) {
         {"surrogate pair across the piece boundary", "a" + repeated("😀", 2048)},
         {"a megabyte mixing one- to four-byte characters", repeated("aé€😀", 100000)},
     };
-    const std::string table = "odbc_core_text_" + std::string(GetParam().label);
+    const std::string table = "odbc_core_text_" + std::string(GetParam().source->label);
     ASSERT_TRUE(run({"DROP TABLE IF EXISTS " + table,
                      "CREATE TABLE " + table + " (id " + GetParam().intType + ", v " + GetParam().textType + ")"}));
     {
@@ -129,7 +127,7 @@ TEST_P(EveryDriver, BinaryWithNulBytesIsReadWhole) {
     const std::vector<std::optional<std::vector<unsigned char>>> cases = {
         std::nullopt, std::vector<unsigned char>{}, std::vector<unsigned char>{0}, std::vector<unsigned char>{0, 0, 'a', 0},
         everyByte};
-    const std::string table = "odbc_core_binary_" + std::string(GetParam().label);
+    const std::string table = "odbc_core_binary_" + std::string(GetParam().source->label);
     ASSERT_TRUE(run({"DROP TABLE IF EXISTS " + table,
                      "CREATE TABLE " + table + " (id " + GetParam().intType + ", v " + GetParam().blobType + ")"}));
 
@@ -164,7 +162,7 @@ TEST_P(EveryDriver, BinaryWithNulBytesIsReadWhole) {
 }
 
 TEST_P(EveryDriver, NonAsciiTableAndColumnNamesComeBackWhole) {
-    const std::string table = "odbc core Tabelle Ü 表 " + std::string(GetParam().label);
+    const std::string table = "odbc core Tabelle Ü 表 " + std::string(GetParam().source->label);
     const std::vector<std::string> columns = {"Straße", "名前", "Ωmega ëx"};
     ASSERT_TRUE(run({"DROP TABLE IF EXISTS " + quoted(table),
                      "CREATE TABLE " + quoted(table) + " (" + quoted(columns[0]) + " " + GetParam().intType +
@@ -200,7 +198,7 @@ TEST_P(EveryDriver, NonAsciiTableAndColumnNamesComeBackWhole) {
 }
 
 TEST_P(EveryDriver, PreparedStatementsRunAgainAndFetchInBlocks) {
-    const std::string table = "odbc_core_block_" + std::string(GetParam().label);
+    const std::string table = "odbc_core_block_" + std::string(GetParam().source->label);
     ASSERT_TRUE(run({"DROP TABLE IF EXISTS " + table,
                      "CREATE TABLE " + table + " (id " + GetParam().intType + ", label " + GetParam().textType + ")"}));
 
@@ -295,12 +293,12 @@ TEST_P(EveryDriver, AFailedStatementCarriesTheRecordsOfItsOwnHandle) {
 }
 
 TEST_P(EveryDriver, RollbackUndoesCommitKeepsAndClosingUncommittedRollsBack) {
-    const std::string table = "odbc_core_tx_" + std::string(GetParam().label);
+    const std::string table = "odbc_core_tx_" + std::string(GetParam().source->label);
     ASSERT_TRUE(run({"DROP TABLE IF EXISTS " + table, "CREATE TABLE " + table + " (id " + GetParam().intType + ")"}));
     auto count = [&] {
         odbc::Environment env;
         odbc::Connection other(env);
-        EXPECT_TRUE(other.connect(GetParam().dsn, login_.uid, login_.pwd).ok());
+        EXPECT_TRUE(other.connect(GetParam().source->dsn, login_.uid, login_.pwd).ok());
         return queryValue(other, "SELECT COUNT(*) FROM " + table).value_or("?");
     };
 
@@ -321,7 +319,7 @@ TEST_P(EveryDriver, RollbackUndoesCommitKeepsAndClosingUncommittedRollsBack) {
     {
         odbc::Environment env;
         odbc::Connection dropped(env);
-        ASSERT_TRUE(dropped.connect(GetParam().dsn, login_.uid, login_.pwd).ok());
+        ASSERT_TRUE(dropped.connect(GetParam().source->dsn, login_.uid, login_.pwd).ok());
         ASSERT_TRUE(dropped.setAutocommit(false).ok());
         odbc::Statement statement(dropped);
         ASSERT_TRUE(statement.execDirect("INSERT INTO " + table + " VALUES (3)").ok());
@@ -349,6 +347,6 @@ TEST_P(EveryDriver, TextInfoIsReadWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, EveryDriver, ::testing::ValuesIn(kDrivers),
-                         [](const ::testing::TestParamInfo<Driver>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<Driver>& info) { return std::string(info.param.source->label); });
 
 }  // namespace

@@ -8,14 +8,12 @@
 #include <thread>
 
 #include "core_test_helpers.h"
-#include "odbc_test_env.h"
+#include "source.h"
 
 namespace {
 
 struct Server {
-    const char* label;
-    const char* dsn;
-    testenv::Login (*login)();
+    const Source* source;
     const char* dbmsName;
     // psqlODBC reports every failed login as 08001 and tells the cause only in the text.
     const char* wrongPasswordState;
@@ -23,13 +21,11 @@ struct Server {
     const char* sleepSql;
 };
 
-void PrintTo(const Server& server, std::ostream* out) { *out << server.label; }
+void PrintTo(const Server& server, std::ostream* out) { *out << server.source->label; }
 
 const Server kServers[] = {
-    {"PostgreSQL", testenv::kPostgresDsn, testenv::postgresLogin, "PostgreSQL", "08001",
-     "password authentication failed", "SELECT pg_sleep(60)"},
-    {"MariaDB", testenv::kMariaDbDsn, testenv::mariaDbLogin, "MariaDB", "28000", "Access denied",
-     "SELECT SLEEP(60)"},
+    {&postgres(), "PostgreSQL", "08001", "password authentication failed", "SELECT pg_sleep(60)"},
+    {&mariadb(), "MariaDB", "28000", "Access denied", "SELECT SLEEP(60)"},
 };
 
 class EveryServer : public ::testing::TestWithParam<Server> {
@@ -38,18 +34,18 @@ protected:
 };
 
 TEST_P(EveryServer, ConnectsWithTheTestLoginAndRefusesAWrongPassword) {
-    const testenv::Login login = GetParam().login();
+    const testenv::Login login = GetParam().source->login();
     {
         odbc::Connection connection(env_);
         ASSERT_TRUE(connection.setLoginTimeout(10).ok());
-        odbc::Result result = connection.connect(GetParam().dsn, login.uid, login.pwd);
+        odbc::Result result = connection.connect(GetParam().source->dsn, login.uid, login.pwd);
         ASSERT_TRUE(result.ok()) << result.describe();
         std::string dbms;
         ASSERT_TRUE(connection.getInfo(SQL_DBMS_NAME, dbms).ok());
         EXPECT_EQ(dbms, GetParam().dbmsName);
     }
     odbc::Connection connection(env_);
-    odbc::Result refused = connection.connect(GetParam().dsn, login.uid, login.pwd + "-wrong");
+    odbc::Result refused = connection.connect(GetParam().source->dsn, login.uid, login.pwd + "-wrong");
     EXPECT_EQ(refused.rc, SQL_ERROR);
     EXPECT_FALSE(connection.connected());
     EXPECT_EQ(refused.sqlstate(), GetParam().wrongPasswordState) << refused.describe();
@@ -57,9 +53,9 @@ TEST_P(EveryServer, ConnectsWithTheTestLoginAndRefusesAWrongPassword) {
 }
 
 TEST_P(EveryServer, CancelFromAnotherThreadStopsARunningStatement) {
-    const testenv::Login login = GetParam().login();
+    const testenv::Login login = GetParam().source->login();
     odbc::Connection connection(env_);
-    ASSERT_TRUE(connection.connect(GetParam().dsn, login.uid, login.pwd).ok());
+    ASSERT_TRUE(connection.connect(GetParam().source->dsn, login.uid, login.pwd).ok());
     odbc::Statement statement(connection);
 
     std::atomic<bool> done{false};
@@ -89,15 +85,15 @@ TEST_P(EveryServer, CancelFromAnotherThreadStopsARunningStatement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, EveryServer, ::testing::ValuesIn(kServers),
-                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.source->label); });
 
 TEST(PostgreSql, ALongMessageArrivesWholeAsOneRecord) {
     // psqlODBC cuts a message to the caller's first buffer without saying so and hands the rest out
     // as further records; it keeps 4095 bytes at most.
-    const testenv::Login login = testenv::postgresLogin();
+    const testenv::Login login = postgres().login();
     odbc::Environment env;
     odbc::Connection connection(env);
-    ASSERT_TRUE(connection.connect(testenv::kPostgresDsn, login.uid, login.pwd).ok());
+    ASSERT_TRUE(connection.connect(postgres().dsn, login.uid, login.pwd).ok());
     odbc::Statement statement(connection);
     odbc::Result result =
         statement.execDirect("DO $$BEGIN RAISE EXCEPTION 'start %', repeat('Ωx', 1000) || ' end'; END$$");
@@ -112,13 +108,12 @@ TEST(PostgreSql, ALongMessageArrivesWholeAsOneRecord) {
 
 TEST(MariaDb, TheDsnCountsMatchedRowsForUpdates) {
     // OPTION=2 in the DSN: an UPDATE that leaves a row as it was still counts it.
-    const testenv::Login login = testenv::mariaDbLogin();
-    ASSERT_TRUE(testenv::execSql(testenv::kMariaDbDsn, login,
-                                 {"DROP TABLE IF EXISTS odbc_core_matched", "CREATE TABLE odbc_core_matched (id INT)",
-                                  "INSERT INTO odbc_core_matched VALUES (1), (1)"}));
+    const testenv::Login login = mariadb().login();
+    ASSERT_TRUE(exec(mariadb(), {"DROP TABLE IF EXISTS odbc_core_matched", "CREATE TABLE odbc_core_matched (id INT)",
+                                 "INSERT INTO odbc_core_matched VALUES (1), (1)"}));
     odbc::Environment env;
     odbc::Connection connection(env);
-    ASSERT_TRUE(connection.connect(testenv::kMariaDbDsn, login.uid, login.pwd).ok());
+    ASSERT_TRUE(connection.connect(mariadb().dsn, login.uid, login.pwd).ok());
     odbc::Statement statement(connection);
     ASSERT_TRUE(statement.execDirect("UPDATE odbc_core_matched SET id = 1").ok());
     SQLLEN rows = 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core_test_helpers.h"
-#include "odbc_test_env.h"
+#include "source.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ Listing listDataSources(odbc::Environment& env, SQLUSMALLINT first) {
     return entries;
 }
 
-const Listing kTestDsns = {{testenv::kSqliteDsn, testenv::kSqliteDriver},
-                           {testenv::kPostgresDsn, testenv::kPostgresDriver},
-                           {testenv::kMariaDbDsn, testenv::kMariaDbDriver}};
+const Listing kTestDsns = {{sqlite().dsn, testenv::kSqliteDriver},
+                           {postgres().dsn, testenv::kPostgresDriver},
+                           {mariadb().dsn, testenv::kMariaDbDriver}};
 
 TEST(SqliteDsn, ConnectsThroughThePrivateIniFileAndDisconnects) {
     odbc::Environment env;
@@ -44,7 +44,7 @@ TEST(SqliteDsn, ConnectsThroughThePrivateIniFileAndDisconnects) {
     EXPECT_FALSE(connection.connected());
 
     for (int round = 0; round < 2; ++round) {
-        odbc::Result connected = connection.connect(testenv::kSqliteDsn, "", "");
+        odbc::Result connected = connection.connect(sqlite().dsn, "", "");
         ASSERT_TRUE(connected.ok()) << connected.describe();
         EXPECT_TRUE(connection.connected());
         std::string database;
@@ -52,9 +52,9 @@ TEST(SqliteDsn, ConnectsThroughThePrivateIniFileAndDisconnects) {
         EXPECT_EQ(database, testenv::sqliteDatabasePath());
         std::string dsn;
         ASSERT_TRUE(connection.getInfo(SQL_DATA_SOURCE_NAME, dsn).ok());
-        EXPECT_EQ(dsn, testenv::kSqliteDsn);
+        EXPECT_EQ(dsn, sqlite().dsn);
 
-        odbc::Result again = connection.connect(testenv::kSqliteDsn, "", "");
+        odbc::Result again = connection.connect(sqlite().dsn, "", "");
         EXPECT_EQ(again.sqlstate(), "08002") << again.describe();
         EXPECT_TRUE(connection.connected());
 
@@ -71,7 +71,7 @@ TEST(SqliteDsn, ConnectsThroughThePrivateIniFileAndDisconnects) {
 TEST(SqliteDsn, TheDriversLibraryKeepsNoMemoryCounts) {
     odbc::Environment env;
     odbc::Connection connection(env);
-    ASSERT_TRUE(connection.connect(testenv::kSqliteDsn, "", "").ok());
+    ASSERT_TRUE(connection.connect(sqlite().dsn, "", "").ok());
     odbc::Statement statement(connection);
     ASSERT_TRUE(statement.execDirect("SELECT 1").ok());
     void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
@@ -132,7 +132,7 @@ TEST(DataSources, NamesLongerThanTheFirstBufferComeWholeAndTheListGoesOn) {
 class SqliteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        odbc::Result result = connection_.connect(testenv::kSqliteDsn, "", "");
+        odbc::Result result = connection_.connect(sqlite().dsn, "", "");
         ASSERT_TRUE(result.ok()) << result.describe();
     }
 
@@ -159,10 +159,9 @@ TEST_F(SqliteTest, NamesOfThreeHundredCharactersComeBackWhole) {
     // Characters past U+FFFF are left out: see the note on drivers without W entry points in connection.h.
     const std::string table = repeatedTo("Tabelle Ünïcødé 表 ", 300);
     const std::vector<std::string> columns = {repeatedTo("Spalte Straße ", 300), "名前", "Ωmega ëx"};
-    ASSERT_TRUE(testenv::execSql(testenv::kSqliteDsn,
-                                 {"DROP TABLE IF EXISTS \"" + table + "\"",
-                                  "CREATE TABLE \"" + table + "\" (\"" + columns[0] + "\" INTEGER PRIMARY KEY, \"" +
-                                      columns[1] + "\" TEXT, \"" + columns[2] + "\" TEXT)"}));
+    ASSERT_TRUE(exec(sqlite(), {QString::fromStdString("DROP TABLE IF EXISTS \"" + table + "\""),
+                                QString::fromStdString("CREATE TABLE \"" + table + "\" (\"" + columns[0] + "\" INTEGER PRIMARY KEY, \"" +
+                                                       columns[1] + "\" TEXT, \"" + columns[2] + "\" TEXT)")}));
 
     odbc::Statement statement(connection_);
     ASSERT_TRUE(statement.tables(std::nullopt, std::nullopt, table, std::nullopt).ok());

@@ -5,7 +5,7 @@
 #include <langinfo.h>
 
 #include "app/application_setup.h"
-#include "app/kolvantis.h"
+#include "main/kolvantis.h"
 #include "runtime/dialogs.h"
 
 int main(int argc, char** argv) {

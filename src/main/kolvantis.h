@@ -5,9 +5,12 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/program.h"
+#include "app/w_utama.h"
 
-// The application object: names the application, holds the globals and opens the frame.
-class Kolvantis {
+// The application object: names the application, holds the globals, opens the frame, and makes
+// every window of the program, each handed this as its Program.
+class Kolvantis final : public Program {
 public:
     explicit Kolvantis(runtime::Dialogs& dialogs);
     ~Kolvantis();
@@ -19,15 +22,25 @@ public:
     // Destroy step: releases the standard objects. No ODBC handle is released here.
     void destroy();
 
-    AppState& state() { return state_; }
     const QString& appname() const { return appname_; }
     bool toolbarusercontrol() const { return toolbarusercontrol_; }
     const QString& microhelpdefault() const { return microhelpdefault_; }
+
+    AppState& state() override { return state_; }
+    WUtama* frame() override { return frame_.get(); }
+    MUtama* menu() override;
+    void openConnectDialog() override;
+    runtime::Window* openTablePicker(const QList<TableEntry>& tables) override;
+    void openPickedTable() override;
+    void listTableAgain(const QString& name) override;
+    void openPrintDialog() override;
+    void closePrintDialog() override;
+    void openAboutBox() override;
 
 private:
     AppState state_;
     QString appname_;
     bool toolbarusercontrol_ = true;
     QString microhelpdefault_;
-    std::unique_ptr<class WUtama> frame_;
+    std::unique_ptr<WUtama> frame_;
 };

@@ -1,0 +1,58 @@
+#include "kolvantis.h"
+
+#include <QPushButton>
+
+#include "about/w_about.h"
+#include "app/m_utama.h"
+#include "odbc/w_connect.h"
+#include "print/w_print.h"
+#include "runtime/list_box.h"
+#include "table/w_column.h"
+#include "table/w_table.h"
+
+Kolvantis::Kolvantis(runtime::Dialogs& dialogs) : state_(dialogs) {
+    state_.newTableSheet = [this]() -> runtime::Window* { return new WColumn(*this); };
+}
+
+Kolvantis::~Kolvantis() { destroy(); }
+
+void Kolvantis::create() { appname_ = QStringLiteral("kolvantis"); }
+
+void Kolvantis::open(const QString&) {
+    toolbarusercontrol_ = false;
+    microhelpdefault_ = QStringLiteral("Marvolent");
+    frame_ = std::make_unique<WUtama>(*this);
+    frame_->SetMicroHelp(microhelpdefault_);
+    frame_->openStep();
+    frame_->show();
+}
+
+void Kolvantis::destroy() {
+    // frame() is null from here on, while the frame's sheets go with it.
+    frame_.reset();
+}
+
+MUtama* Kolvantis::menu() { return frame_ ? &frame_->menu() : nullptr; }
+
+void Kolvantis::openConnectDialog() { WConnect::open(*this); }
+
+runtime::Window* Kolvantis::openTablePicker(const QList<TableEntry>& tables) { return WTable::open(*this, tables); }
+
+void Kolvantis::openPickedTable() {
+    if (state_.w_table)
+        state_.w_table->cb_open->click();
+}
+
+void Kolvantis::listTableAgain(const QString& name) {
+    if (state_.w_table)
+        state_.w_table->lb_table->AddItem(name);
+}
+
+void Kolvantis::openPrintDialog() { WPrint::open(*this); }
+
+void Kolvantis::closePrintDialog() {
+    if (state_.w_print)
+        state_.w_print->close();
+}
+
+void Kolvantis::openAboutBox() { WAbout::open(*this); }
