@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "app/table_entry.h"
 
 struct AppState;
@@ -32,9 +34,10 @@ public:
 
     // File > Connect: the connect dialog w_connect, opened as a sheet of the frame.
     virtual void openConnectDialog() = 0;
-    // The table picker w_table for the connection just made, opened as a sheet of the frame with these
-    // tables listed and counted; null when the frame did not take it.
-    virtual runtime::Window* openTablePicker(const QList<TableEntry>& tables) = 0;
+    // The table picker w_table for the connection just made, opened as a sheet of the frame; its list,
+    // not redrawn meanwhile, then gets the tables readTables reads (the catalog's rows, fetched once
+    // the picker is open) and counts them. Null, nothing read, when the frame did not take it.
+    virtual runtime::Window* openTablePicker(const std::function<QList<TableEntry>()>& readTables) = 0;
     // Table > Open: the picker's Open button pressed; nothing happens without a picker.
     virtual void openPickedTable() = 0;
     // A table sheet that closes gives its table back to the picker's list (by the name shown there).

@@ -36,7 +36,9 @@ MUtama* Kolvantis::menu() { return frame_ ? &frame_->menu() : nullptr; }
 
 void Kolvantis::openConnectDialog() { WConnect::open(*this); }
 
-runtime::Window* Kolvantis::openTablePicker(const QList<TableEntry>& tables) { return WTable::open(*this, tables); }
+runtime::Window* Kolvantis::openTablePicker(const std::function<QList<TableEntry>()>& readTables) {
+    return WTable::open(*this, readTables);
+}
 
 void Kolvantis::openPickedTable() {
     if (state_.w_table)

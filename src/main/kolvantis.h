@@ -30,7 +30,7 @@ public:
     WUtama* frame() override { return frame_.get(); }
     MUtama* menu() override;
     void openConnectDialog() override;
-    runtime::Window* openTablePicker(const QList<TableEntry>& tables) override;
+    runtime::Window* openTablePicker(const std::function<QList<TableEntry>()>& readTables) override;
     void openPickedTable() override;
     void listTableAgain(const QString& name) override;
     void openPrintDialog() override;

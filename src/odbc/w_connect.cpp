@@ -190,11 +190,13 @@ void WConnect::connectClicked() {
         odbc.SQLBindCol(2, &ls_schema);
     }
 
-    QList<TableEntry> entries;
-    while (odbc.SQLFetch() == 0)
-        entries.append({ls_catalog, ls_schema, ls_table});
-    // Opened once the tables are read: the picker lists them as it opens.
-    runtime::Window* picker = program_.openTablePicker(entries);
+    // The picker opens first; the catalog's rows are fetched into its list.
+    runtime::Window* picker = program_.openTablePicker([&] {
+        QList<TableEntry> entries;
+        while (odbc.SQLFetch() == 0)
+            entries.append({ls_catalog, ls_schema, ls_table});
+        return entries;
+    });
     odbc.SQLFreeStmt(SQL_CLOSE);
 
     if (odbc.SQLGetInfo(SQL_DATABASE_NAME, ls_dbase) < 0) {

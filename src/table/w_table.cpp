@@ -87,7 +87,7 @@ WTable::WTable(Program& program) : program_(program), state_(program.state()) {
 
 WTable::~WTable() = default;
 
-WTable* WTable::open(Program& program, const QList<TableEntry>& tables) {
+WTable* WTable::open(Program& program, const std::function<QList<TableEntry>()>& readTables) {
     auto* picker = new WTable(program);
     AppState& state = program.state();
     state.w_table = picker;
@@ -97,6 +97,7 @@ WTable* WTable::open(Program& program, const QList<TableEntry>& tables) {
         return nullptr;
     }
     picker->lb_table->SetRedraw(false);
+    const QList<TableEntry> tables = readTables();
     CatalogScope scope;
     if (odbc::Connection* connection = state.odbc.connection())
         scope = CatalogScope::of(*connection, tables);

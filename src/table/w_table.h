@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QHash>
 
 #include "runtime/window.h"
@@ -29,7 +31,7 @@ public:
 
     // Opens the picker for the connection just made as a sheet of the frame, listing these tables
     // and their count; null when the frame did not take it.
-    static WTable* open(Program& program, const QList<TableEntry>& tables);
+    static WTable* open(Program& program, const std::function<QList<TableEntry>()>& readTables);
 
     // Lists the catalog's tables, showing each under its display name.
     void listTables(const QList<TableEntry>& entries, const CatalogScope& scope);
