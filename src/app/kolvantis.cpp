@@ -1,6 +1,7 @@
 #include "kolvantis.h"
 
 #include "app/w_utama.h"
+#include "query/query_host.h"
 
 Kolvantis::Kolvantis(runtime::Dialogs& dialogs) : state_(dialogs) {}
 
@@ -13,6 +14,7 @@ void Kolvantis::open(const QString&) {
     microhelpdefault_ = QStringLiteral("Marvolent");
     frame_ = std::make_unique<WUtama>(state_);
     state_.w_utama = frame_.get();
+    query::newQueryAction(state_);
     frame_->SetMicroHelp(microhelpdefault_);
     frame_->openStep();
     frame_->show();

@@ -14,6 +14,7 @@
 #include "app/w_utama.h"
 #include "odbc/core/identifier_rules.h"
 #include "odbc/f_sqlerror.h"
+#include "query/open_query.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
 #include "runtime/list_box.h"
@@ -81,6 +82,7 @@ WTable::WTable(AppState& state) : state_(state) {
     lb_table->installEventFilter(this);
     connect(lb_table, &QListWidget::itemDoubleClicked, cb_open, &QPushButton::click);
     connect(cb_cancel, &QPushButton::clicked, this, [this] { Close(); });
+    query::addQueryCommands(*this, state_);
     Resize(1850, 1150);
 }
 
