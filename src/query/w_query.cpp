@@ -685,6 +685,10 @@ void WQuery::showPending() {
     QString text = QStringLiteral("Not committed : %1").arg(plural(pending_.statements, "statement", "statements"));
     if (pending_.rows > 0) text += QStringLiteral(", ") + plural(pending_.rows, "row", "rows") + QStringLiteral(" changed");
     pendingLine->setText(text);
+    // SQLite lets one connection write at a time: the others' saves wait for this one.
+    pendingLine->setToolTip(dbms() == grid::Dbms::SQLite
+                                ? QStringLiteral("Until Commit or Rollback no other sheet can save to this SQLite database.")
+                                : QString());
     bar->show();
 }
 
