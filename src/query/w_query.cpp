@@ -128,6 +128,8 @@ WQuery::WQuery(AppState& state, int number, std::optional<TableToQuery> table) :
     connect(cb_commit, &QPushButton::clicked, this, &WQuery::commit);
     connect(cb_rollback, &QPushButton::clicked, this, &WQuery::rollback);
     connect(connection_, &query::QueryConnection::freed, this, [this] {
+        // A closed sheet only waits to be deleted: it runs nothing more (a wait here would let that happen).
+        if (closed_) return;
         say(QStringLiteral("The server has answered at last: the sheet's connection is free again."));
         if (!leftMayHaveChanged_) return;
         leftMayHaveChanged_ = false;
@@ -976,6 +978,7 @@ int WQuery::closeQueryStep() {
 }
 
 void WQuery::closeStep() {
+    closed_ = true;
     host_.beforeSheetCloses();
     // The connection goes with the sheet; work that still waits is rolled back by the disconnect.
     if (!connection_->busy() && !transaction().busy() && connected()) transaction().Disconnect();

@@ -164,6 +164,7 @@ private:
     bool closeAfterRun_ = false;
     // A statement that may change data was given up on while the server did not answer.
     bool leftMayHaveChanged_ = false;
+    bool closed_ = false;
     std::optional<query::CatalogNames> names_;
     QTimer cancelWatch_;
     QSplitter* splitter_ = nullptr;
