@@ -1,7 +1,7 @@
 #include "kolvantis.h"
 
 #include "app/w_utama.h"
-#include "query/query_host.h"
+#include "query/open_query.h"
 
 Kolvantis::Kolvantis(runtime::Dialogs& dialogs) : state_(dialogs) {}
 

@@ -5,8 +5,7 @@
 #include <QMenu>
 #include <QSet>
 
-#include "app/app_state.h"
-#include "app/w_utama.h"
+#include "runtime/frame_window.h"
 #include "query/query_host.h"
 #include "query/w_query.h"
 #include "runtime/list_box.h"
@@ -62,6 +61,23 @@ private:
 };
 
 }  // namespace
+
+QAction* newQueryAction(AppState& state) {
+    const QueryHost host(state);
+    runtime::FrameWindow* frame = host.frame();
+    if (!frame) return nullptr;
+    if (auto* existing = frame->findChild<QAction*>(QStringLiteral("query_new"))) return existing;
+    auto* action = new QAction(QStringLiteral("New query"), frame);
+    action->setObjectName(QStringLiteral("query_new"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setShortcutVisibleInContextMenu(true);
+    QObject::connect(action, &QAction::triggered, frame, [&state] {
+        if (QueryHost(state).connected()) openQuerySheet(state);
+    });
+    frame->addAction(action);
+    return action;
+}
 
 void addQueryCommands(WTable& picker, AppState& state) {
     runtime::ListBox* list = picker.lb_table;

@@ -1,7 +1,5 @@
 #include "query_host.h"
 
-#include <QAction>
-
 #include <optional>
 
 #include "app/app_state.h"
@@ -10,7 +8,6 @@
 #include "grid/transaction.h"
 #include "print/w_print.h"
 #include "table/w_table.h"
-#include "query/open_query.h"
 
 namespace query {
 
@@ -160,21 +157,6 @@ bool QueryHost::connected() const { return state_.w_table && state_.SQLCA.connec
 
 bool QueryHost::openSheet(runtime::Window* sheet) const {
     return state_.w_utama && state_.w_utama->OpenSheet(sheet, 4, runtime::Arrangement::Layer) == 1;
-}
-
-QAction* newQueryAction(AppState& state) {
-    if (!state.w_utama) return nullptr;
-    if (auto* existing = state.w_utama->findChild<QAction*>(QStringLiteral("query_new"))) return existing;
-    auto* action = new QAction(QStringLiteral("New query"), state.w_utama);
-    action->setObjectName(QStringLiteral("query_new"));
-    action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    action->setShortcutContext(Qt::WindowShortcut);
-    action->setShortcutVisibleInContextMenu(true);
-    QObject::connect(action, &QAction::triggered, state.w_utama, [&state] {
-        if (state.w_table && state.SQLCA.connected()) openQuerySheet(state);
-    });
-    state.w_utama->addAction(action);
-    return action;
 }
 
 }  // namespace query

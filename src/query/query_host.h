@@ -3,7 +3,6 @@
 #include <QString>
 
 struct AppState;
-class QAction;
 
 namespace grid {
 class Transaction;
@@ -67,8 +66,5 @@ public:
 private:
     AppState& state_;
 };
-
-// The frame's shortcut for a new query sheet (Ctrl+Shift+N), also offered on the picker's list.
-QAction* newQueryAction(AppState& state);
 
 }  // namespace query

@@ -12,6 +12,7 @@
 #include "odbc/core/identifier_rules.h"
 #include "odbc/core/statement.h"
 #include "query/query_connection.h"
+#include "query/sql_script.h"
 
 namespace query {
 
@@ -104,6 +105,16 @@ QString nameAsWritten(const grid::FromTable& from, const std::string& quote) {
     for (const grid::NamePart& part : from.parts)
         parts << (part.quoted && !q.isEmpty() ? q + QString(part.text).replace(q, q + q) + q : part.text);
     return parts.join(QLatin1Char('.'));
+}
+
+// The select list is "*" alone (or "t.*"): every column of the table, each under its own name.
+bool selectsEveryColumn(const QString& select, grid::Dbms dbms) {
+    const std::vector<SqlToken> t = sqlTokens(select, dbms);
+    std::size_t i = 1;
+    if (i < t.size() && t[i].is("all")) ++i;
+    if (i + 2 < t.size() && (t[i].kind == SqlToken::Word || t[i].kind == SqlToken::Quoted) && t[i + 1].text == QLatin1String("."))
+        i += 2;
+    return i + 1 < t.size() && t[i].kind == SqlToken::Punct && t[i].text == QLatin1String("*") && t[i + 1].is("from");
 }
 
 TableFacts factsOf(const grid::GridDefinition& full, bool sqlite) {
@@ -225,6 +236,7 @@ void describeJob(JobContext& context, const QString& select, const QString& styl
         out.error = tx.lastError();
         out.error.message = error;
         out.connectionLost = tx.connectionLost();
+        out.returnsNoRows = error.startsWith(QLatin1String("The statement returns no columns"));
         return;
     }
     out.ok = true;
@@ -232,14 +244,24 @@ void describeJob(JobContext& context, const QString& select, const QString& styl
     if (!from || context.cancelAsked()) return;
     const grid::DriverTraits traits = tx.traits();
     if (!shapeReason(select, traits.dbms).isEmpty()) return;
+    // The table itself is looked up only where the answer could change: its key found among the
+    // columns and every column read whole (SELECT *) need no more.
+    const std::optional<grid::GridDefinition> shown = grid::parseDefinition(out.syntax, error);
+    const bool keyed = shown && shown->updatable() &&
+                       (shown->keySource == grid::KeySource::PrimaryKey ||
+                        (shown->keySource == grid::KeySource::RowId && shown->rowIdColumn.isEmpty()));
+    if (keyed && selectsEveryColumn(select, traits.dbms)) return;
     const QString all = QStringLiteral("SELECT * FROM ") + nameAsWritten(*from, tx.identifierRules().quoteChar());
     QString ignored;
     const QString full = tx.SyntaxFromSQL(all, style, ignored);
-    if (const std::optional<grid::GridDefinition> d = grid::parseDefinition(full, ignored))
-        out.table = factsOf(*d, traits.dbms == grid::Dbms::SQLite);
-    if (odbc::Connection* connection = tx.connection()) {
-        grid::ConnectionLoan loan(tx, grid::ConnectionLoan::Use::Describe);
-        if (loan) out.table.view = isView(*connection, *from, traits);
+    const std::optional<grid::GridDefinition> d = grid::parseDefinition(full, ignored);
+    if (d) out.table = factsOf(*d, traits.dbms == grid::Dbms::SQLite);
+    const bool keyless = !d || !d->updatable() || d->keySource == grid::KeySource::AllColumns;
+    if (keyless) {
+        if (odbc::Connection* connection = tx.connection()) {
+            grid::ConnectionLoan loan(tx, grid::ConnectionLoan::Use::Describe);
+            if (loan) out.table.view = isView(*connection, *from, traits);
+        }
     }
     tx.succeed();
 }
@@ -285,17 +307,20 @@ void pendingCheckJob(JobContext& context, grid::Dbms dbms, Pending& out) {
     else out = value && *value != "0" ? Pending::Intact : Pending::Gone;
 }
 
-void writtenJob(JobContext& context, bool& out) {
-    out = false;
+void endReadJob(JobContext& context, bool& wrote) {
+    wrote = false;
     grid::Transaction& tx = context.transaction;
     if (!tx.connection()) return;
-    grid::ConnectionLoan loan(tx, grid::ConnectionLoan::Use::Write);
-    if (!loan) return;
-    odbc::Statement statement(loan.connection());
-    std::optional<std::string> value;
-    if (statement.execDirect("SELECT txid_current_if_assigned()").ok() && statement.fetch().ok()) statement.getText(1, value);
-    statement.closeCursor();
-    out = value.has_value();
+    {
+        grid::ConnectionLoan loan(tx, grid::ConnectionLoan::Use::Write);
+        if (!loan) return;
+        odbc::Statement statement(loan.connection());
+        std::optional<std::string> value;
+        if (statement.execDirect("SELECT txid_current_if_assigned()").ok() && statement.fetch().ok()) statement.getText(1, value);
+        statement.closeCursor();
+        wrote = value.has_value();
+    }
+    if (!wrote) tx.Rollback();
 }
 
 void catalogNamesJob(JobContext& context, CatalogNames& out) {

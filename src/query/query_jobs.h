@@ -48,8 +48,11 @@ void statementJob(JobContext& context, const QString& sql, bool endRead, Stateme
 struct DescribeOutcome : CallOutcome {
     // The grid definition for the SELECT; empty when it could not be described.
     QString syntax;
-    // What the catalog says of the one table the SELECT reads, when its shape may be edited.
+    // What the catalog says of the one table the SELECT reads, when its shape may be edited and the
+    // grid's definition alone does not settle it.
     TableFacts table;
+    // The statement prepared without a result: it is run as one that changes data.
+    bool returnsNoRows = false;
 };
 // Describes a SELECT for the grid as the table sheet's is described, and looks up its table.
 void describeJob(JobContext& context, const QString& select, const QString& style, DescribeOutcome& out);
@@ -60,8 +63,9 @@ void describeJob(JobContext& context, const QString& select, const QString& styl
 enum class Pending { Intact, Gone, Unknown };
 void pendingCheckJob(JobContext& context, grid::Dbms dbms, Pending& out);
 
-// PostgreSQL: whether the transaction has written anything (a function a SELECT called may).
-void writtenJob(JobContext& context, bool& out);
+// PostgreSQL, after a SELECT read in the transaction: whether the transaction has written anything
+// (a function the SELECT called may); when it has not, the transaction is ended as after any read.
+void endReadJob(JobContext& context, bool& wrote);
 
 // Names for completion: the tables and views of the connection's current database or schema and
 // their columns, each at most once, sorted without case.

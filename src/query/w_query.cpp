@@ -53,6 +53,16 @@ QString changedText(const QString& verb, long long rows) {
     return plural(rows, "row", "rows") + QLatin1Char(' ') + QLatin1String(done) + QLatin1Char('.');
 }
 
+// The same for the status line, its number last: "Rows updated : 3".
+QString statusText(const QString& verb, long long rows) {
+    if (rows < 0) return verb + QStringLiteral(" done");
+    const char* done = verb == QLatin1String("INSERT")   ? "Rows inserted : "
+                       : verb == QLatin1String("UPDATE") ? "Rows updated : "
+                       : verb == QLatin1String("DELETE") ? "Rows deleted : "
+                                                         : "Rows affected : ";
+    return QLatin1String(done) + QString::number(rows);
+}
+
 QString firstLine(const QString& text) {
     QString line = text.section(QLatin1Char('\n'), 0, 0).simplified();
     if (line.size() > 80) line = line.left(79) + QChar(0x2026);
@@ -245,16 +255,16 @@ void WQuery::buildCommands() {
 }
 
 void WQuery::openStep() {
-    // As large as the frame lets it be, within its design.
+    // The text, the rows and the messages take the frame's whole client area, as in a workbench.
     if (frame() && frame()->isVisible()) {
         const QSize area = frame()->mdiArea()->viewport()->size();
-        Resize(std::min(kDesignedWidth, runtime::pixelsToUnitsX(area.width())),
-               std::min(kDesignedHeight, runtime::pixelsToUnitsY(area.height())));
+        Resize(std::max(kDesignedWidth / 2, runtime::pixelsToUnitsX(area.width())),
+               std::max(kDesignedHeight / 2, runtime::pixelsToUnitsY(area.height())));
         if (isSheet()) sheetFrame()->move(0, 0);
     }
-    splitter_->setSizes({2, 3, 1});
-    const int total = splitter_->height();
-    splitter_->setSizes({total * 2 / 5, total * 2 / 5, total / 5});
+    // The rows get half the height, the text and the messages a quarter each.
+    const int total = std::max(splitter_->height(), 400);
+    splitter_->setSizes({total / 4, total / 2, total / 4});
     editor->setFocus();
     say(QStringLiteral("Ctrl+Enter runs the statement at the cursor (or the selection), Ctrl+Shift+Enter the whole text; "
                        "F11 commits, F12 rolls back."));
@@ -431,6 +441,15 @@ WQuery::Outcome WQuery::runOne(const Piece& piece, int number, int count) {
             return Outcome::Stopped;
         }
     }
+    // A SELECT goes to the grid at once: describing it is the one preparing it needs.
+    const QString verb = query::verbOf(piece.text, dbms());
+    if (kind == StatementKind::Reads && (verb == QLatin1String("SELECT") || verb == QLatin1String("WITH") ||
+                                         verb == QLatin1String("VALUES") || verb == QLatin1String("TABLE")))
+        return runRows(piece, kind, number, count);
+    return runChange(piece, kind, number, count, true);
+}
+
+WQuery::Outcome WQuery::runChange(const Piece& piece, StatementKind kind, int number, int count, bool mayShowRows) {
     auto out = std::make_shared<query::StatementOutcome>();
     const QString sql = piece.text;
     const bool endRead = kind == StatementKind::Reads && pending_.statements == 0;
@@ -450,12 +469,16 @@ WQuery::Outcome WQuery::runOne(const Piece& piece, int number, int count) {
         checkPending(kind != StatementKind::Reads);
         return Outcome::Stopped;
     }
-    if (out->returnsRows) return runRows(piece, kind);
+    if (out->returnsRows) {
+        if (mayShowRows) return runRows(piece, kind, number, count);
+        say(QStringLiteral("  The driver describes the statement both with and without rows: not run."));
+        return Outcome::Stopped;
+    }
     for (const QString& note : out->notes) say(QStringLiteral("  ") + note);
     for (const QString& line : out->resultLines) say(QStringLiteral("  ") + line);
-    const QString done = changedText(query::verbOf(piece.text, dbms()), out->rows);
-    say(QStringLiteral("  ") + done);
-    host_.status(query::verbOf(piece.text, dbms()) + QStringLiteral(" : ") + done);
+    const QString verb = query::verbOf(piece.text, dbms());
+    say(QStringLiteral("  ") + changedText(verb, out->rows));
+    host_.status(statusText(verb, out->rows));
     host_.keepStatus();
     if (kind == StatementKind::Changes) {
         transaction().noteChanges();
@@ -473,7 +496,8 @@ WQuery::Outcome WQuery::runOne(const Piece& piece, int number, int count) {
     return Outcome::Ran;
 }
 
-WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind) {
+WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind, int number, int count) {
+    const QString where = count > 1 ? QStringLiteral("statement %1").arg(number) : QStringLiteral("the statement");
     dw_1->AcceptText();
     if (ib_modified || dw_1->hasChanges()) {
         const int answer = host_.dialogs().messageBox({title(), QStringLiteral("Unsaved Changes !\n\nRetrieve anyway ?"),
@@ -495,7 +519,8 @@ WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind) {
             connectionLost(described->error);
             return Outcome::Stopped;
         }
-        sayError(QStringLiteral("  Error in the statement:"), described->error, &piece);
+        if (described->returnsNoRows) return runChange(piece, kind, number, count, false);
+        sayError(QStringLiteral("  Error in %1:").arg(where), described->error, &piece);
         checkPending(false);
         return Outcome::Stopped;
     }
@@ -539,7 +564,7 @@ WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind) {
         onConnection([end](JobContext& c) { query::rollbackJob(c, *end); });
     };
     if (got < 0 && !cancelledRetrieval_ && !dw_1->stoppedAtMemoryLimit()) {
-        sayError(QStringLiteral("  Error in the statement:"), transaction().lastError(), &piece);
+        sayError(QStringLiteral("  Error in %1:").arg(where), transaction().lastError(), &piece);
         if (before > 0) checkPending(kind != StatementKind::Reads);
         else if (kept) letGo();
         return Outcome::Stopped;
@@ -559,11 +584,9 @@ WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind) {
         ++pending_.statements;
     } else if (kept) {
         auto wrote = std::make_shared<bool>(false);
-        if (onConnection([wrote](JobContext& c) { query::writtenJob(c, *wrote); }) && *wrote) {
+        if (onConnection([wrote](JobContext& c) { query::endReadJob(c, *wrote); }) && *wrote) {
             ++pending_.statements;
             say(QStringLiteral("  The statement changed data (a function it called wrote): the work waits for Commit or Rollback."));
-        } else {
-            letGo();
         }
     }
     return Outcome::Ran;

@@ -121,7 +121,11 @@ private:
     bool ready();
     void run(const std::vector<Piece>& pieces);
     Outcome runOne(const Piece& piece, int number, int count);
-    Outcome runRows(const Piece& piece, query::StatementKind kind);
+    // A statement that may return rows, through the grid.
+    Outcome runRows(const Piece& piece, query::StatementKind kind, int number, int count);
+    // A statement run on the connection's worker; one that turns out to return rows goes to the grid
+    // when mayShowRows.
+    Outcome runChange(const Piece& piece, query::StatementKind kind, int number, int count, bool mayShowRows);
     bool endTransaction(bool commit, bool typed);
     // Runs a job on the sheet's connection, the user's Retrieve (Cancel) and a close asked for
     // meanwhile reaching it; false when it was given up or could not start (said in the messages).

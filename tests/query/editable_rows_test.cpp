@@ -18,6 +18,8 @@
 namespace {
 
 enum Server { SQLite = 1, PostgreSQL = 2, MariaDB = 4, All = 7 };
+// A shape of one server's own SQL, tried only there.
+constexpr int kOnlyThere = 8;
 
 struct ShapeCase {
     const char* label;
@@ -63,7 +65,7 @@ const ShapeCase kCases[] = {
      "Read-only: %v is a view; the rows of a query are edited where they come from one table with its key."},
     {"a table without key", "SELECT * FROM %k", SQLite, "note", "alpha", "keyless edit", "SELECT label, note FROM %k ORDER BY label",
      "alpha|keyless edit;beta|b note", nullptr},
-    {"SQLite's rowid", "SELECT rowid, label, note FROM %k", SQLite, "note", "", "rowid edit", "SELECT label, note FROM %k ORDER BY label",
+    {"SQLite's rowid", "SELECT rowid, label, note FROM %k", SQLite | kOnlyThere, "note", "", "rowid edit", "SELECT label, note FROM %k ORDER BY label",
      "alpha|rowid edit;beta|b note", ""},
     {"a unique key", "SELECT code, label FROM %u", All, "label", "B", "bee", "SELECT code, label FROM %u ORDER BY code",
      "A|ay;B|bee", ""},
@@ -118,7 +120,6 @@ void type(const QString& text) {
 }
 
 TEST_P(EditableRows, EditsWhatCanBeSavedAndSaysWhyTheRestCannot) {
-    if (std::string(shape().label) == "SQLite's rowid" && server() != SQLite) GTEST_SKIP() << "SQLite's own";
     QueryFixture f(source());
     WQuery* sheet = f.open();
     ASSERT_NE(sheet, nullptr);
@@ -166,8 +167,16 @@ TEST_P(EditableRows, EditsWhatCanBeSavedAndSaysWhyTheRestCannot) {
     EXPECT_EQ(f.query(named(shape().readBack)), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, EditableRows,
-                         ::testing::Combine(::testing::Values(&sqliteCase, &postgresCase, &mariaDbCase), ::testing::ValuesIn(kCases)),
+std::vector<std::tuple<const DataSourceCase& (*)(), ShapeCase>> shapeCases() {
+    std::vector<std::tuple<const DataSourceCase& (*)(), ShapeCase>> out;
+    const std::pair<const DataSourceCase& (*)(), int> servers[] = {{&sqliteCase, SQLite}, {&postgresCase, PostgreSQL}, {&mariaDbCase, MariaDB}};
+    for (const auto& [source, bit] : servers)
+        for (const ShapeCase& c : kCases)
+            if (!(c.editableOn & kOnlyThere) || (c.editableOn & bit)) out.emplace_back(source, c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EditableRows, ::testing::ValuesIn(shapeCases()),
                          [](const auto& info) {
                              std::string name = std::string(std::get<0>(info.param)().label) + "_" + std::get<1>(info.param).label;
                              for (char& c : name)

@@ -95,7 +95,6 @@ protected:
 };
 
 TEST_P(QueryCancel, RetrieveCancelsWithinASecondAndTheSheetGoesOn) {
-    if (!(cancel().servers & server())) GTEST_SKIP() << "not a statement of this server";
     QueryFixture f(source());
     WQuery* sheet = f.open();
     ASSERT_NE(sheet, nullptr);
@@ -128,7 +127,9 @@ TEST_P(QueryCancel, RetrieveCancelsWithinASecondAndTheSheetGoesOn) {
     // transaction back when a change is interrupted; the servers keep the work before it.
     const bool survives = !(server() == SQLite && QString(statement()).startsWith("INSERT"));
     EXPECT_EQ(sheet->pendingStatements(), survives ? 1 : 0) << sheet->messages().toStdString();
-    if (!survives) EXPECT_TRUE(sheet->messages().contains("is gone")) << sheet->messages().toStdString();
+    if (!survives) {
+        EXPECT_TRUE(sheet->messages().contains("is gone")) << sheet->messages().toStdString();
+    }
 
     // The sheet goes on: the next statement runs and shows its row.
     QueryFixture::run(sheet, "SELECT id, label FROM " + table_ + " WHERE id = 2");
@@ -139,8 +140,17 @@ TEST_P(QueryCancel, RetrieveCancelsWithinASecondAndTheSheetGoesOn) {
               survives ? QStringList({"1|one", "2|two", "50|waiting"}) : QStringList({"1|one", "2|two"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Statements, QueryCancel,
-                         ::testing::Combine(::testing::Values(&sqliteCase, &postgresCase, &mariaDbCase), ::testing::ValuesIn(kCases)),
+// Each statement on the servers it is one of.
+std::vector<std::tuple<const DataSourceCase& (*)(), CancelCase>> cancelCases() {
+    std::vector<std::tuple<const DataSourceCase& (*)(), CancelCase>> out;
+    const std::pair<const DataSourceCase& (*)(), int> servers[] = {{&sqliteCase, SQLite}, {&postgresCase, PostgreSQL}, {&mariaDbCase, MariaDB}};
+    for (const auto& [source, bit] : servers)
+        for (const CancelCase& c : kCases)
+            if (c.servers & bit) out.emplace_back(source, c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, QueryCancel, ::testing::ValuesIn(cancelCases()),
                          [](const auto& info) {
                              std::string name = std::string(std::get<0>(info.param)().label) + "_" + std::get<1>(info.param).what;
                              for (char& c : name)

@@ -133,9 +133,9 @@ TEST_P(QueryTransaction, ClosingWithChangesWaitingAsksYesNoOrCancel) {
         QApplication::processEvents();
         EXPECT_EQ(boxes(), QStringList{"Query 1: Changes Not Committed !\n\nCommit your changes before closing ?"});
         EXPECT_EQ(alive.isNull(), c.closed);
-        if (!c.closed) EXPECT_EQ(sheet->pendingStatements(), 1);
         EXPECT_EQ(ids(), c.idsAfter);
         if (!c.closed) {
+            EXPECT_EQ(sheet->pendingStatements(), 1);
             key(Qt::Key_F12);
             EXPECT_EQ(ids(), (QStringList{"1", "2"}));
         }
@@ -262,8 +262,10 @@ TEST_P(QueryTransaction, CommitAndRollbackTypedInAScriptAreTheSheets) {
     sheet->rollback();
 }
 
-TEST_P(QueryTransaction, OnMariaDbAStatementThatCommitsFirstIsAskedAbout) {
-    if (!maria()) GTEST_SKIP() << "MariaDB commits before data definition; the others keep it in the transaction";
+// MariaDB commits before data definition; the others keep it in the transaction (ChangesWait...).
+class MariaDbTransaction : public QueryTransaction {};
+
+TEST_P(MariaDbTransaction, AStatementTheServerCommitsBeforeIsAskedAbout) {
     WQuery* sheet = open();
     ASSERT_NE(sheet, nullptr);
     QueryFixture::run(sheet, "INSERT INTO " + table_ + " VALUES (40, 'a', 'x')");
@@ -280,6 +282,8 @@ TEST_P(QueryTransaction, OnMariaDbAStatementThatCommitsFirstIsAskedAbout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, QueryTransaction, ::testing::Values(&sqliteCase, &postgresCase, &mariaDbCase),
+                         [](const auto& info) { return std::string(info.param().label); });
+INSTANTIATE_TEST_SUITE_P(Servers, MariaDbTransaction, ::testing::Values(&mariaDbCase),
                          [](const auto& info) { return std::string(info.param().label); });
 
 }  // namespace
