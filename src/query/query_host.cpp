@@ -41,6 +41,10 @@ void QueryHost::showRunning(bool running) const {
     }
 }
 
+bool QueryHost::anotherRuns() const {
+    return state_.m_utama && state_.m_utama->m_table.m_retrieve->toolbaritemname() == QLatin1String("RetrieveCancel!");
+}
+
 bool QueryHost::takeCancel() const {
     if (!state_.gb_stop) return false;
     state_.gb_stop = false;

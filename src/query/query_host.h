@@ -32,6 +32,8 @@ public:
     // The Retrieve item and its button while the sheet runs a statement: the cancel picture, so that
     // Retrieve asks for a cancel; and back.
     void showRunning(bool running) const;
+    // A retrieval or run of some sheet shows the cancel picture now.
+    bool anotherRuns() const;
     // The user chose Retrieve while the sheet ran something: true once, then forgotten.
     bool takeCancel() const;
     // What the status line shows now is to stay past the next refresh of the menu state (a cancel's

@@ -29,6 +29,7 @@
 #include "query/sql_script.h"
 #include "runtime/dialogs.h"
 #include "runtime/frame_window.h"
+#include "table/w_table.h"
 
 using query::CallOutcome;
 using query::JobContext;
@@ -271,6 +272,22 @@ void WQuery::openStep() {
     QTimer::singleShot(0, this, &WQuery::connectNow);
 }
 
+bool WQuery::beginRun(bool tell) {
+    if (host_.anotherRuns()) {
+        if (tell)
+            say(QStringLiteral("Another sheet is retrieving or running a statement: wait for it, or cancel it (Ctrl+R)."));
+        return false;
+    }
+    running_ = true;
+    host_.showRunning(true);
+    return true;
+}
+
+void WQuery::endRun() {
+    running_ = false;
+    host_.showRunning(false);
+}
+
 bool WQuery::onConnection(const std::function<void(JobContext&)>& job) {
     // A retrieval of the grid that the server never answered still holds the transaction.
     if (transaction().busy()) {
@@ -302,11 +319,12 @@ void WQuery::connectNow() {
     host_.copyLogin(transaction());
     say(QStringLiteral("Connecting..."));
     auto out = std::make_shared<CallOutcome>();
+    // Another sheet's run keeps its Cancel: the connect then goes without one.
+    const bool own = beginRun(false);
     running_ = true;
-    host_.showRunning(true);
     const bool done = onConnection([out](JobContext& c) { query::connectJob(c, *out); });
+    if (own) endRun();
     running_ = false;
-    host_.showRunning(false);
     connectAttempted_ = true;
     if (closeAfterRun_) {
         closeAfterRun_ = false;
@@ -397,9 +415,11 @@ void WQuery::runText(const QString& text) {
 
 void WQuery::run(const std::vector<Piece>& pieces) {
     if (running_ || pieces.empty()) return;
-    if (!ready()) return;
-    running_ = true;
-    host_.showRunning(true);
+    if (!beginRun(true)) return;
+    if (!ready()) {
+        endRun();
+        return;
+    }
     editor->clearErrorMark();
     const int count = static_cast<int>(pieces.size());
     for (int i = 0; i < count; ++i) {
@@ -414,8 +434,7 @@ void WQuery::run(const std::vector<Piece>& pieces) {
         }
         if (closeAfterRun_) break;
     }
-    running_ = false;
-    host_.showRunning(false);
+    endRun();
     showPending();
     TriggerEvent(QStringLiteral("activate"));
     if (closeAfterRun_)
@@ -509,9 +528,10 @@ WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind, int numb
     }
     auto described = std::make_shared<query::DescribeOutcome>();
     const QString sql = piece.text;
-    if (!onConnection([described, sql](JobContext& c) {
-            query::describeJob(c, sql, QStringLiteral("Style(Type=Grid) Text(Font.Face='MS Sans Serif' Font.Height=8 Font.Weight=700)"),
-                               *described);
+    // The table sheet's grid style: the same fonts and headers.
+    const QString style = WTable::kGridStyle;
+    if (!onConnection([described, sql, style](JobContext& c) {
+            query::describeJob(c, sql, style, *described);
         }))
         return Outcome::Stopped;
     if (!described->ok) {
@@ -630,13 +650,12 @@ void WQuery::commit() {
         say(QStringLiteral("Nothing waits for Commit."));
         return;
     }
-    if (!ready()) return;
-    running_ = true;
-    host_.showRunning(true);
-    say(QStringLiteral("> Commit"));
-    endTransaction(true, false);
-    running_ = false;
-    host_.showRunning(false);
+    if (!beginRun(true)) return;
+    if (ready()) {
+        say(QStringLiteral("> Commit"));
+        endTransaction(true, false);
+    }
+    endRun();
     showPending();
 }
 
@@ -646,13 +665,12 @@ void WQuery::rollback() {
         say(QStringLiteral("Nothing waits for Rollback."));
         return;
     }
-    if (!ready()) return;
-    running_ = true;
-    host_.showRunning(true);
-    say(QStringLiteral("> Rollback"));
-    endTransaction(false, false);
-    running_ = false;
-    host_.showRunning(false);
+    if (!beginRun(true)) return;
+    if (ready()) {
+        say(QStringLiteral("> Rollback"));
+        endTransaction(false, false);
+    }
+    endRun();
     showPending();
 }
 

@@ -115,6 +115,10 @@ private:
     void ue_print(const QString& settings);
 
     void buildCommands();
+    // Takes the Retrieve button's Cancel for a run of this sheet; false (said in the messages when
+    // tell) while another sheet's retrieval or run has it.
+    bool beginRun(bool tell);
+    void endRun();
     void connectNow();
     // The sheet's connection is there: made again first when the server ended it. False, said in
     // the messages, when it is not.
