@@ -8,6 +8,7 @@
 
 #include "app/w_utama.h"
 #include "grid/data_grid.h"
+#include "grid/transaction.h"
 #include "qt_printers.h"
 #include "query/sql_editor.h"
 #include "query/w_query.h"
@@ -46,6 +47,11 @@ TEST_P(TypedQuery, AStatementTypedAndRunWithTheShortcutFillsTheGrid) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->title(), QStringLiteral("Query 1"));
     ASSERT_TRUE(sheet->connected()) << sheet->messages().toStdString();
+    // A connection of its own, made as the program's own: the same connect parameters, no auto-commit.
+    EXPECT_EQ(sheet->transaction().DBParm, f.sheets.state().SQLCA.DBParm);
+    EXPECT_EQ(sheet->transaction().DBMS, f.sheets.state().SQLCA.DBMS);
+    EXPECT_FALSE(sheet->transaction().AutoCommit);
+    EXPECT_NE(sheet->transaction().connection(), f.sheets.state().SQLCA.connection());
     sheet->editor->setFocus();
     QTest::keyClicks(sheet->editor, "SELECT id, label, note, ratio FROM " + table_ + " WHERE id >= 2");
     QTest::keyClick(sheet->editor, Qt::Key_Return, Qt::ControlModifier);
