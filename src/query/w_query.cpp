@@ -447,7 +447,7 @@ void WQuery::run(const std::vector<Piece>& pieces) {
 WQuery::Outcome WQuery::runOne(const Piece& piece, int number, int count) {
     const StatementKind kind = query::kindOf(piece.text, dbms());
     if (kind == StatementKind::Commit || kind == StatementKind::Rollback)
-        return endTransaction(kind == StatementKind::Commit, true) ? Outcome::Ran : Outcome::Stopped;
+        return endTransaction(kind == StatementKind::Commit) ? Outcome::Ran : Outcome::Stopped;
     if (kind == StatementKind::CommitsFirst && pending_.statements > 0) {
         const int answer = host_.dialogs().messageBox(
             {title(),
@@ -612,7 +612,7 @@ WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind, int numb
     return Outcome::Ran;
 }
 
-bool WQuery::endTransaction(bool commitIt, bool typed) {
+bool WQuery::endTransaction(bool commitIt) {
     auto out = std::make_shared<CallOutcome>();
     const int statements = pending_.statements;
     if (!onConnection([out, commitIt](JobContext& c) { commitIt ? query::commitJob(c, *out) : query::rollbackJob(c, *out); }))
@@ -653,7 +653,7 @@ void WQuery::commit() {
     if (!beginRun(true)) return;
     if (ready()) {
         say(QStringLiteral("> Commit"));
-        endTransaction(true, false);
+        endTransaction(true);
     }
     endRun();
     showPending();
@@ -668,7 +668,7 @@ void WQuery::rollback() {
     if (!beginRun(true)) return;
     if (ready()) {
         say(QStringLiteral("> Rollback"));
-        endTransaction(false, false);
+        endTransaction(false);
     }
     endRun();
     showPending();
@@ -1000,7 +1000,7 @@ int WQuery::closeQueryStep() {
                  runtime::MessageIcon::Question, runtime::MessageButtons::YesNoCancel});
             if (answer == 3) return 1;
             running_ = true;
-            const bool ended = endTransaction(answer == 1, false);
+            const bool ended = endTransaction(answer == 1);
             running_ = false;
             showPending();
             // A commit that failed keeps the sheet open with its work; a rollback that failed has

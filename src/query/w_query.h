@@ -130,7 +130,8 @@ private:
     // A statement run on the connection's worker; one that turns out to return rows goes to the grid
     // when mayShowRows.
     Outcome runChange(const Piece& piece, query::StatementKind kind, int number, int count, bool mayShowRows);
-    bool endTransaction(bool commit, bool typed);
+    // Commit or Rollback of the work waiting; true when done, said in the messages either way.
+    bool endTransaction(bool commit);
     // Runs a job on the sheet's connection, the user's Retrieve (Cancel) and a close asked for
     // meanwhile reaching it; false when it was given up or could not start (said in the messages).
     bool onConnection(const std::function<void(query::JobContext&)>& job);
