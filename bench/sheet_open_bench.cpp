@@ -7,13 +7,17 @@
 // SQLite and, when the test servers' environment is set (eval "$(scripts/servers env)"), on
 // PostgreSQL and MariaDB; the server tables are dropped at the end unless --keep.
 //   build/bench/sheet_open_bench [--rows N] [--runs N] [--servers sqlite,postgresql,mariadb]
-//                                [--announce on|off|both] [--keep]
+//                                [--announce on|off|both] [--mode table|query] [--keep]
+// --mode query measures the query sheet instead: a new sheet (Ctrl+Shift+N) on a connection of its
+// own, "SELECT * FROM" the table in its editor, run (Ctrl+Enter) to "Number of rows : N"; the bare
+// loop runs the same SELECT *.
 // Ratios are baseline time / program time: higher is better, 1.0 is the bare loop's speed.
 // The sheet's GUI thread CPU time is printed too: what it spends per row beside the worker.
 // --announce both adds a sheet side with the status line's screen-reader announcements off. On a
 // screen reader's bus, so that the announcements go somewhere (offscreen has no bridge):
 //   scripts/with-atspi-bus -- env QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/sheet_open_bench
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +40,8 @@
 #include "main/kolvantis.h"
 #include "app/w_utama.h"
 #include "bench_support.h"
+#include "query/sql_editor.h"
+#include "query/w_query.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/environment.h"
 #include "odbc/core/statement.h"
@@ -222,6 +228,75 @@ Figures bareSide(const Server& server, const std::string& select, bool afterThre
 
 // The program: connected through File > Connect, the table chosen in the picker and Open pressed;
 // done when the status line reads "Number of rows : N".
+// The query sheet: opened by the frame's command once connected, the SELECT typed in and run with the
+// sheet's Run statement; done when the status line reads "Number of rows : N".
+Figures querySide(const Server& server, long long rows, bool announcing) {
+    Figures out;
+    int argc = 1;
+    char name[] = "sheet_open_bench";
+    char* argv[] = {name, nullptr};
+    qInstallMessageHandler(quietOffscreen);
+    QApplication app(argc, argv);
+    bench::PrintedDialogs dialogs;
+    Kolvantis program(dialogs);
+    program.create();
+    program.open(QString());
+    AppState& state = program.state();
+    if (!bench::connectTo(state, QString::fromStdString(server.dsn), QString::fromStdString(server.uid),
+                          QString::fromStdString(server.pwd))) {
+        std::fprintf(stderr, "%s: could not connect\n", server.label.c_str());
+        return out;
+    }
+    runtime::MicroHelp* line = state.w_utama->microHelpLine();
+    line->setAnnouncing(announcing);
+    state.w_utama->findChild<QAction*>(QStringLiteral("query_new"))->trigger();
+    auto* sheet = qobject_cast<WQuery*>(state.w_utama->GetActiveSheet());
+    if (!sheet) {
+        std::fprintf(stderr, "%s: no query sheet opened\n", server.label.c_str());
+        return out;
+    }
+    bench::waitUntil([&] { return sheet->connectAttempted() && !sheet->running(); }, 60000);
+    if (!sheet->connected()) {
+        std::fprintf(stderr, "%s: the query sheet did not connect\n", server.label.c_str());
+        return out;
+    }
+    const QString select = QStringLiteral("SELECT * FROM ") + QLatin1String(kTable);
+    sheet->editor->setText(select);
+    QAction* run = sheet->findChild<QAction*>(QStringLiteral("query_run"));
+    QApplication::processEvents();
+    const QString done = QStringLiteral("Number of rows : ") + QString::number(rows);
+    out.baseKb = bench::rssKb("VmRSS");
+    bench::resetPeak();
+    QElapsedTimer clock;
+    const double cpuBefore = threadCpuMs();
+    double cpuAtFirstRow = -1;
+    QTimer firstRow;
+    QObject::connect(&firstRow, &QTimer::timeout, [&] {
+        if (line->text().startsWith(QLatin1String("Click Cancel to stop retrieval, rows retrieved : "))) {
+            cpuAtFirstRow = threadCpuMs();
+            firstRow.stop();
+        }
+    });
+    firstRow.start(5);
+    clock.start();
+    QTimer::singleShot(0, run, &QAction::trigger);
+    bench::waitUntil([&] { return line->text() == done && !sheet->running(); }, 600000);
+    out.ms = clock.nsecsElapsed() / 1e6;
+    out.guiCpuMs = threadCpuMs() - cpuBefore;
+    out.rowsCpuMs = cpuAtFirstRow < 0 ? 0 : threadCpuMs() - cpuAtFirstRow;
+    out.peakKb = bench::rssKb("VmHWM") - out.baseKb;
+    out.threads = bench::procStatus("Threads");
+    if (line->text() != done) {
+        std::fprintf(stderr, "%s: the status line reads \"%s\"\n", server.label.c_str(), qPrintable(line->text()));
+        std::fprintf(stderr, "%s\n", qPrintable(sheet->messages()));
+        return out;
+    }
+    out.rows = rows;
+    std::strncpy(out.select, select.toUtf8().constData(), sizeof out.select - 1);
+    out.bridge = QAccessible::isActive();
+    return out;
+}
+
 Figures sheetSide(const Server& server, long long rows, bool announcing) {
     Figures out;
     int argc = 1;
@@ -306,7 +381,10 @@ std::string list(const std::vector<double>& values) {
     return out;
 }
 
-void measure(const Server& server, long long rows, int runs, const std::string& announce, bool keep) {
+void measure(const Server& server, long long rows, int runs, const std::string& announce, bool keep, bool query) {
+    const auto sheetSide = [query](const Server& s, long long n, bool announcing) {
+        return query ? querySide(s, n, announcing) : ::sheetSide(s, n, announcing);
+    };
     std::printf("\n== %s: %lld rows x 8 columns, medians of %d runs, %d cores (nproc) ==\n", server.label.c_str(), rows, runs,
                 cores());
     std::fflush(stdout);
@@ -318,7 +396,7 @@ void measure(const Server& server, long long rows, int runs, const std::string& 
     const Figures first = bench::inChild<Figures>([&] { return sheetSide(server, rows, announce != "off"); });
     if (first.rows != rows) return;
     const std::string select = first.select;
-    std::printf("SELECT of the sheet: %s\n", select.c_str());
+    std::printf("%s; SELECT of the sheet: %s\n", query ? "query sheet" : "table sheet", select.c_str());
     std::printf("status line announcements %s; screen reader bridge %s\n", announce == "both" ? "on and off" : announce.c_str(),
                 first.bridge ? "active" : "not active (announcements go nowhere)");
 
@@ -362,8 +440,9 @@ void measure(const Server& server, long long rows, int runs, const std::string& 
     const double sheet = bench::median(sides[0].ms), plain = bench::median(sides[1].ms), threaded = bench::median(sides[2].ms);
     const double text = static_cast<double>(std::max<long long>(sides[1].last.bytes, 1));
     const double target = server.label == "SQLite" ? 0.85 : 0.90;
-    std::printf("sheet, Open to \"Number of rows : %lld\" less the 0.5 s start delay: %.0f ms (%.2f us per row)\n", rows,
-                sheet, sheet * 1000.0 / static_cast<double>(rows));
+    std::printf(query ? "query sheet, Run statement to \"Number of rows : %lld\": %.0f ms (%.2f us per row)\n"
+                      : "sheet, Open to \"Number of rows : %lld\" less the 0.5 s start delay: %.0f ms (%.2f us per row)\n",
+                rows, sheet, sheet * 1000.0 / static_cast<double>(rows));
     const double guiCpu = bench::median(sides[0].guiCpuMs), rowsCpu = bench::median(sides[0].rowsCpuMs);
     std::printf("sheet's GUI thread CPU: %.0f ms from Open, %.0f ms from the first running count (%.0f ns per row)\n", guiCpu,
                 rowsCpu, rowsCpu * 1e6 / static_cast<double>(rows));
@@ -413,7 +492,7 @@ void measure(const Server& server, long long rows, int runs, const std::string& 
 int main(int argc, char** argv) {
     long long rows = 1000000;
     int runs = 3;
-    std::string servers, announce = "on";
+    std::string servers, announce = "on", mode = "table";
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -422,12 +501,17 @@ int main(int argc, char** argv) {
         else if (arg == "--runs" && hasValue) runs = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--servers" && hasValue) servers = QString::fromLocal8Bit(argv[++i]).toLower().toStdString();
         else if (arg == "--announce" && hasValue) announce = argv[++i];
+        else if (arg == "--mode" && hasValue) mode = argv[++i];
         else if (arg == "--keep") keep = true;
         else {
             std::fprintf(stderr, "usage: %s [--rows N] [--runs N] [--servers sqlite,postgresql,mariadb] "
-                                 "[--announce on|off|both] [--keep]\n", argv[0]);
+                                 "[--announce on|off|both] [--mode table|query] [--keep]\n", argv[0]);
             return 2;
         }
+    }
+    if (mode != "table" && mode != "query") {
+        std::fprintf(stderr, "--mode takes table or query\n");
+        return 2;
     }
     if (announce != "on" && announce != "off" && announce != "both") {
         std::fprintf(stderr, "--announce takes on, off or both\n");
@@ -449,7 +533,7 @@ int main(int argc, char** argv) {
     }
     const QString dir = QString::fromLocal8Bit(pattern);
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", pattern);
-    for (const Server& s : prepareServers(dir, servers)) measure(s, rows, runs, announce, keep);
+    for (const Server& s : prepareServers(dir, servers)) measure(s, rows, runs, announce, keep, mode == "query");
     QDir(dir).removeRecursively();
     if (bench::procStatus("Threads") != 1) std::printf("warning: the parent had %ld threads\n", bench::procStatus("Threads"));
     return 0;

@@ -14,6 +14,7 @@
 #include "app/program.h"
 #include "odbc/core/identifier_rules.h"
 #include "odbc/f_sqlerror.h"
+#include "query/open_query.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
 #include "runtime/frame_window.h"
@@ -82,6 +83,7 @@ WTable::WTable(Program& program) : program_(program), state_(program.state()) {
     lb_table->installEventFilter(this);
     connect(lb_table, &QListWidget::itemDoubleClicked, cb_open, &QPushButton::click);
     connect(cb_cancel, &QPushButton::clicked, this, [this] { Close(); });
+    query::addQueryCommands(*this, state_);
     Resize(1850, 1150);
 }
 

@@ -37,6 +37,8 @@ public:
     void listTables(const QList<TableEntry>& entries, const CatalogScope& scope);
     // The table a listed name stands for (the bare name itself when it was never listed).
     TableEntry entryFor(const QString& shownName) const;
+    // Where bare names resolve on the connection the list was read from.
+    const CatalogScope& scope() const { return scope_; }
 
     // Opens a table sheet; 1 on success, -1 on failure.
     int f_opensheet();
