@@ -48,6 +48,11 @@ public:
     virtual void closePrintDialog() = 0;
     // Help > About: the about box w_about, modal over the frame; returns once it has closed.
     virtual void openAboutBox() = 0;
+    // A new query sheet w_query ("Query N") on a connection of its own, made as SQLCA was, opened as a
+    // sheet of the frame. listedTable, when not empty, is a table as the picker's list shows it: once
+    // connected, the sheet's editor is filled with a SELECT of it. Nothing without an open connection
+    // (no picker); null then, or when the frame did not take it.
+    virtual runtime::Window* openQuerySheet(const QString& listedTable) = 0;
 
 protected:
     ~Program() = default;

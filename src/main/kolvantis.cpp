@@ -6,6 +6,8 @@
 #include "app/m_utama.h"
 #include "odbc/w_connect.h"
 #include "print/w_print.h"
+#include "query/open_query.h"
+#include "query/w_query.h"
 #include "runtime/list_box.h"
 #include "table/w_column.h"
 #include "table/w_table.h"
@@ -22,6 +24,7 @@ void Kolvantis::open(const QString&) {
     toolbarusercontrol_ = false;
     microhelpdefault_ = QStringLiteral("Marvolent");
     frame_ = std::make_unique<WUtama>(*this);
+    query::newQueryAction(*this);
     frame_->SetMicroHelp(microhelpdefault_);
     frame_->openStep();
     frame_->show();
@@ -37,7 +40,11 @@ MUtama* Kolvantis::menu() { return frame_ ? &frame_->menu() : nullptr; }
 void Kolvantis::openConnectDialog() { WConnect::open(*this); }
 
 runtime::Window* Kolvantis::openTablePicker(const std::function<QList<TableEntry>()>& readTables) {
-    return WTable::open(*this, readTables);
+    WTable* picker = WTable::open(*this, readTables);
+    // The query sheet's commands on the picker's list: its menu, and Shift+Enter on a table.
+    if (picker)
+        query::addQueryCommands(*picker->lb_table, *this);
+    return picker;
 }
 
 void Kolvantis::openPickedTable() {
@@ -58,3 +65,12 @@ void Kolvantis::closePrintDialog() {
 }
 
 void Kolvantis::openAboutBox() { WAbout::open(*this); }
+
+runtime::Window* Kolvantis::openQuerySheet(const QString& listedTable) {
+    // The picker stands for the open connection; the sheet copies its login.
+    if (!state_.w_table || !state_.SQLCA.connected())
+        return nullptr;
+    if (listedTable.isEmpty())
+        return query::openQuerySheet(*this);
+    return query::openQuerySheet(*this, state_.w_table->entryFor(listedTable), state_.w_table->scope());
+}

@@ -36,6 +36,7 @@ public:
     void openPrintDialog() override;
     void closePrintDialog() override;
     void openAboutBox() override;
+    runtime::Window* openQuerySheet(const QString& listedTable) override;
 
 private:
     AppState state_;

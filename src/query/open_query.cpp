@@ -5,16 +5,15 @@
 #include <QMenu>
 #include <QSet>
 
-#include "runtime/frame_window.h"
 #include "query/query_host.h"
 #include "query/w_query.h"
+#include "runtime/frame_window.h"
 #include "runtime/list_box.h"
-#include "table/w_table.h"
 
 namespace query {
 
-WQuery* openQuerySheet(AppState& state, std::optional<TableEntry> table, const CatalogScope& scope) {
-    const QueryHost host(state);
+WQuery* openQuerySheet(Program& program, std::optional<TableEntry> table, const CatalogScope& scope) {
+    const QueryHost host(program);
     if (!host.frame()) return nullptr;
     QSet<int> taken;
     for (runtime::Window* sheet : host.frame()->sheets()) {
@@ -27,7 +26,7 @@ WQuery* openQuerySheet(AppState& state, std::optional<TableEntry> table, const C
     while (taken.contains(number)) ++number;
     std::optional<WQuery::TableToQuery> toQuery;
     if (table) toQuery = WQuery::TableToQuery{*table, scope};
-    auto* sheet = new WQuery(state, number, toQuery);
+    auto* sheet = new WQuery(program, number, toQuery);
     if (!host.openSheet(sheet)) {
         delete sheet;
         return nullptr;
@@ -62,8 +61,8 @@ private:
 
 }  // namespace
 
-QAction* newQueryAction(AppState& state) {
-    const QueryHost host(state);
+QAction* newQueryAction(Program& program) {
+    const QueryHost host(program);
     runtime::FrameWindow* frame = host.frame();
     if (!frame) return nullptr;
     if (auto* existing = frame->findChild<QAction*>(QStringLiteral("query_new"))) return existing;
@@ -72,20 +71,18 @@ QAction* newQueryAction(AppState& state) {
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     action->setShortcutContext(Qt::WindowShortcut);
     action->setShortcutVisibleInContextMenu(true);
-    QObject::connect(action, &QAction::triggered, frame, [&state] {
-        if (QueryHost(state).connected()) openQuerySheet(state);
-    });
+    // The program opens it only while connected.
+    QObject::connect(action, &QAction::triggered, frame, [&program] { QueryHost(program).openQuerySheet(); });
     frame->addAction(action);
     return action;
 }
 
-void addQueryCommands(WTable& picker, AppState& state) {
-    runtime::ListBox* list = picker.lb_table;
-    WTable* at = &picker;
-    const auto queryThisTable = [&state, at, list] {
+void addQueryCommands(runtime::ListBox& picked, Program& program) {
+    runtime::ListBox* list = &picked;
+    const auto queryThisTable = [&program, list] {
         const QString name = list->SelectedItem().trimmed();
         if (name.isEmpty()) return;
-        openQuerySheet(state, at->entryFor(name), at->scope());
+        QueryHost(program).openQuerySheet(name);
     };
     auto* queryTable = new QAction(QStringLiteral("Query this table"), list);
     queryTable->setObjectName(QStringLiteral("query_table"));
@@ -96,10 +93,10 @@ void addQueryCommands(WTable& picker, AppState& state) {
     QObject::connect(queryTable, &QAction::triggered, list, queryThisTable);
     list->installEventFilter(new QueryKey(list, queryThisTable));
     list->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(list, &QWidget::customContextMenuRequested, list, [&state, list, queryTable](const QPoint& pos) {
+    QObject::connect(list, &QWidget::customContextMenuRequested, list, [&program, list, queryTable](const QPoint& pos) {
         QMenu menu(list);
         menu.setObjectName(QStringLiteral("query_picker_menu"));
-        if (QAction* newQuery = newQueryAction(state)) menu.addAction(newQuery);
+        if (QAction* newQuery = newQueryAction(program)) menu.addAction(newQuery);
         queryTable->setEnabled(!list->SelectedItem().trimmed().isEmpty());
         menu.addAction(queryTable);
         menu.exec(list->viewport()->mapToGlobal(pos));

@@ -4,62 +4,63 @@
 
 #include "app/app_state.h"
 #include "app/m_utama.h"
-#include "app/w_utama.h"
+#include "app/program.h"
 #include "grid/transaction.h"
-#include "print/w_print.h"
-#include "table/w_table.h"
+#include "runtime/frame_window.h"
 
 namespace query {
 
-runtime::Dialogs& QueryHost::dialogs() const { return state_.dialogs; }
+runtime::Dialogs& QueryHost::dialogs() const { return program_.state().dialogs; }
 
-runtime::ApplicationPrinter& QueryHost::printer() const { return state_.printer; }
+runtime::ApplicationPrinter& QueryHost::printer() const { return program_.state().printer; }
 
-runtime::FrameWindow* QueryHost::frame() const { return state_.w_utama; }
+runtime::FrameWindow* QueryHost::frame() const { return program_.frame(); }
 
 void QueryHost::status(const QString& text) const {
-    if (state_.w_utama) state_.w_utama->SetMicroHelp(text);
+    if (runtime::FrameWindow* w_utama = program_.frame()) w_utama->SetMicroHelp(text);
 }
 
 void QueryHost::status(const QString& lead, qint64 number) const {
-    if (state_.w_utama) state_.w_utama->SetMicroHelp(lead, number);
+    if (runtime::FrameWindow* w_utama = program_.frame()) w_utama->SetMicroHelp(lead, number);
 }
 
 void QueryHost::showRunning(bool running) const {
-    if (!state_.m_utama) return;
-    runtime::MenuItem* m_retrieve = state_.m_utama->m_table.m_retrieve;
+    MUtama* m = program_.menu();
+    if (!m) return;
+    // The menu's own state: while it is set, Retrieve only asks for a cancel (gb_stop).
+    m->setRetrieving(running);
+    runtime::MenuItem* m_retrieve = m->m_table.m_retrieve;
     if (running) {
-        m_retrieve->setToolbaritemname(QStringLiteral("RetrieveCancel!"));
         m_retrieve->setToolbaritemtext(QStringLiteral("Cancel Retrieval"));
         m_retrieve->setEnabled(true);
-        state_.gb_stop = false;
     } else {
-        m_retrieve->setToolbaritemname(QStringLiteral("Retrieve5!"));
         m_retrieve->setToolbaritemtext(QStringLiteral("Retrieve Rows"));
-        // A cancel asked for after the end belongs to this run, not to the next one.
-        state_.gb_stop = false;
     }
+    // A cancel asked for before the start or after the end belongs to no run of this one.
+    program_.state().gb_stop = false;
 }
 
 bool QueryHost::anotherRuns() const {
-    return state_.m_utama && state_.m_utama->m_table.m_retrieve->toolbaritemname() == QLatin1String("RetrieveCancel!");
+    const MUtama* m = program_.menu();
+    return m && m->retrieving();
 }
 
 bool QueryHost::takeCancel() const {
-    if (!state_.gb_stop) return false;
-    state_.gb_stop = false;
+    AppState& state = program_.state();
+    if (!state.gb_stop) return false;
+    state.gb_stop = false;
     return true;
 }
 
-void QueryHost::keepStatus() const { state_.gb_stat = true; }
+void QueryHost::keepStatus() const { program_.state().gb_stat = true; }
 
-bool QueryHost::statusKept() const { return state_.gb_stat; }
+bool QueryHost::statusKept() const { return program_.state().gb_stat; }
 
-void QueryHost::dropKeptStatus() const { state_.gb_stat = false; }
+void QueryHost::dropKeptStatus() const { program_.state().gb_stat = false; }
 
 void QueryHost::showRowState(long row, long rows, bool modified) const {
-    if (!state_.m_utama) return;
-    MUtama& m = *state_.m_utama;
+    if (!program_.menu()) return;
+    MUtama& m = *program_.menu();
     for (runtime::MenuItem* item : {m.m_edit.m_insert, m.m_table.m_retrieve, m.m_table.m_sort, m.m_table.m_first,
                                     m.m_table.m_last, m.m_file.m_print})
         item->setEnabled(true);
@@ -83,12 +84,12 @@ void QueryHost::showRowState(long row, long rows, bool modified) const {
 }
 
 void QueryHost::enableSave(bool enabled) const {
-    if (state_.m_utama) state_.m_utama->m_table.m_save->setEnabled(enabled);
+    if (MUtama* m = program_.menu()) m->m_table.m_save->setEnabled(enabled);
 }
 
 void QueryHost::showMove(long row, long rows, bool first, bool last, bool forward) const {
-    if (!state_.m_utama) return;
-    MUtama& m = *state_.m_utama;
+    if (!program_.menu()) return;
+    MUtama& m = *program_.menu();
     if (first) {
         m.m_table.m_next->setEnabled(true);
         m.m_table.m_previous->setEnabled(false);
@@ -105,8 +106,8 @@ void QueryHost::showMove(long row, long rows, bool first, bool last, bool forwar
 }
 
 void QueryHost::showClicked(long row, long rows) const {
-    if (!state_.m_utama) return;
-    MUtama& m = *state_.m_utama;
+    if (!program_.menu()) return;
+    MUtama& m = *program_.menu();
     if (row == 1 && rows > 1) {
         m.m_table.m_next->setEnabled(true);
         m.m_table.m_previous->setEnabled(false);
@@ -123,44 +124,47 @@ void QueryHost::showClicked(long row, long rows) const {
 }
 
 void QueryHost::afterSheetOpened() const {
-    if (!state_.m_utama) return;
-    MUtama& m = *state_.m_utama;
+    if (!program_.menu()) return;
+    MUtama& m = *program_.menu();
     for (runtime::MenuItem* item : {m.m_window.m_cascade, m.m_window.m_tile, m.m_edit.m_insert, m.m_edit.m_delete,
                                     m.m_table.m_retrieve, m.m_table.m_sort, m.m_file.m_print})
         item->setEnabled(true);
 }
 
 void QueryHost::beforeSheetCloses() const {
-    if (!state_.w_utama || !state_.m_utama) return;
+    runtime::FrameWindow* w_utama = program_.frame();
+    MUtama* m = program_.menu();
+    if (!w_utama || !m) return;
     int count = 0;
-    for (runtime::Window* sheet = state_.w_utama->GetFirstSheet(); sheet; sheet = state_.w_utama->GetNextSheet(sheet))
+    for (runtime::Window* sheet = w_utama->GetFirstSheet(); sheet; sheet = w_utama->GetNextSheet(sheet))
         ++count;
     if (count == 2) {
-        state_.m_utama->m_window.m_cascade->setEnabled(false);
-        state_.m_utama->m_window.m_tile->setEnabled(false);
+        m->m_window.m_cascade->setEnabled(false);
+        m->m_window.m_tile->setEnabled(false);
     }
 }
 
 void QueryHost::setPrintInfo(const QString& printer, const QString& page) const {
-    state_.gs_printer = printer;
-    state_.gs_page = page;
+    AppState& state = program_.state();
+    state.gs_printer = printer;
+    state.gs_page = page;
 }
 
-void QueryHost::closePrintDialog() const {
-    if (state_.w_print) state_.w_print->close();
-}
+void QueryHost::closePrintDialog() const { program_.closePrintDialog(); }
 
 void QueryHost::copyLogin(grid::Transaction& to) const {
-    to.DBMS = state_.SQLCA.DBMS;
-    to.DBParm = state_.SQLCA.DBParm;
+    const grid::Transaction& sqlca = program_.state().SQLCA;
+    to.DBMS = sqlca.DBMS;
+    to.DBParm = sqlca.DBParm;
     to.AutoCommit = false;
-    to.UpdateTimeout = state_.SQLCA.UpdateTimeout;
+    to.UpdateTimeout = sqlca.UpdateTimeout;
 }
-
-bool QueryHost::connected() const { return state_.w_table && state_.SQLCA.connected(); }
 
 bool QueryHost::openSheet(runtime::Window* sheet) const {
-    return state_.w_utama && state_.w_utama->OpenSheet(sheet, 4, runtime::Arrangement::Layer) == 1;
+    runtime::FrameWindow* w_utama = program_.frame();
+    return w_utama && w_utama->OpenSheet(sheet, 4, runtime::Arrangement::Layer) == 1;
 }
+
+void QueryHost::openQuerySheet(const QString& listedTable) const { program_.openQuerySheet(listedTable); }
 
 }  // namespace query

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-struct AppState;
+class Program;
 
 namespace grid {
 class Transaction;
@@ -17,10 +17,11 @@ class Window;
 namespace query {
 
 // Everything the query sheet asks of the frame, its menu and the program's shared state, in one
-// place: the sheet reaches them through nothing else.
+// place, all of it through Program: the sheet reaches them through nothing else. Whatever the frame
+// or its menu is asked once they have gone (a sheet's last steps as the frame closes) does nothing.
 class QueryHost {
 public:
-    explicit QueryHost(AppState& state) : state_(state) {}
+    explicit QueryHost(Program& program) : program_(program) {}
 
     runtime::Dialogs& dialogs() const;
     runtime::ApplicationPrinter& printer() const;
@@ -59,14 +60,14 @@ public:
     // A connection of the sheet's own, made as the program's transaction object was made: the same
     // database interface, connect parameters (the typed login, quoted the same way) and timeouts.
     void copyLogin(grid::Transaction& to) const;
-    // Connected: the table picker stands for an open connection.
-    bool connected() const;
 
     // Opens a sheet in the frame and makes it active; false when that failed.
     bool openSheet(runtime::Window* sheet) const;
+    // Asks the program for a new query sheet (of a table as the picker's list names it, when given).
+    void openQuerySheet(const QString& listedTable = QString()) const;
 
 private:
-    AppState& state_;
+    Program& program_;
 };
 
 }  // namespace query

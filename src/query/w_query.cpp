@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/sheet_style.h"
 #include "grid/data_grid.h"
 #include "grid/sql_text.h"
 #include "grid/transaction.h"
@@ -29,7 +30,6 @@
 #include "query/sql_script.h"
 #include "runtime/dialogs.h"
 #include "runtime/frame_window.h"
-#include "table/w_table.h"
 
 using query::CallOutcome;
 using query::JobContext;
@@ -73,7 +73,8 @@ QString firstLine(const QString& text) {
 
 }  // namespace
 
-WQuery::WQuery(AppState& state, int number, std::optional<TableToQuery> table) : host_(state), tableToQuery_(std::move(table)) {
+WQuery::WQuery(Program& program, int number, std::optional<TableToQuery> table)
+    : host_(program), tableToQuery_(std::move(table)) {
     setObjectName(QStringLiteral("w_query"));
     setWindowTitle(QStringLiteral("Query %1").arg(number));
     connection_ = new query::QueryConnection(this);
@@ -529,7 +530,7 @@ WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind, int numb
     auto described = std::make_shared<query::DescribeOutcome>();
     const QString sql = piece.text;
     // The table sheet's grid style: the same fonts and headers.
-    const QString style = WTable::kGridStyle;
+    const QString style = gridSheetStyle();
     if (!onConnection([described, sql, style](JobContext& c) {
             query::describeJob(c, sql, style, *described);
         }))

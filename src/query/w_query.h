@@ -45,7 +45,7 @@ public:
         CatalogScope scope;
     };
 
-    WQuery(AppState& state, int number, std::optional<TableToQuery> table = std::nullopt);
+    WQuery(Program& program, int number, std::optional<TableToQuery> table = std::nullopt);
     ~WQuery() override;
 
     void openStep() override;

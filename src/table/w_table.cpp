@@ -12,20 +12,17 @@
 #include "app/app_state.h"
 #include "app/m_utama.h"
 #include "app/program.h"
+#include "app/sheet_style.h"
 #include "odbc/core/identifier_rules.h"
 #include "odbc/f_sqlerror.h"
-#include "query/open_query.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
 #include "runtime/frame_window.h"
 #include "runtime/list_box.h"
 #include "runtime/pointer.h"
 
-const QString WTable::kGridStyle =
-    QStringLiteral("Style(Type=Grid) Text(Font.Face='MS Sans Serif' Font.Height=8 Font.Weight=700)");
-const QString WTable::kFormStyle = QStringLiteral(
-    "Style(Type=Form) Text(Font.Face='MS Sans Serif' Font.Height=8 Font.Weight=700 Alignment=0 Border=0) "
-    "Column(Border=5)");
+const QString WTable::kGridStyle = gridSheetStyle();
+const QString WTable::kFormStyle = formSheetStyle();
 
 namespace {
 
@@ -83,7 +80,6 @@ WTable::WTable(Program& program) : program_(program), state_(program.state()) {
     lb_table->installEventFilter(this);
     connect(lb_table, &QListWidget::itemDoubleClicked, cb_open, &QPushButton::click);
     connect(cb_cancel, &QPushButton::clicked, this, [this] { Close(); });
-    query::addQueryCommands(*this, state_);
     Resize(1850, 1150);
 }
 
