@@ -24,7 +24,7 @@ void Kolvantis::open(const QString&) {
     toolbarusercontrol_ = false;
     microhelpdefault_ = QStringLiteral("Marvolent");
     frame_ = std::make_unique<WUtama>(*this);
-    query::newQueryAction(*this);
+    querysheet::newQueryAction(*this);
     frame_->SetMicroHelp(microhelpdefault_);
     frame_->openStep();
     frame_->show();
@@ -43,7 +43,7 @@ runtime::Window* Kolvantis::openTablePicker(const std::function<QList<TableEntry
     WTable* picker = WTable::open(*this, readTables);
     // The query sheet's commands on the picker's list: its menu, and Shift+Enter on a table.
     if (picker)
-        query::addQueryCommands(*picker->lb_table, *this);
+        querysheet::addQueryCommands(*picker->lb_table, *this);
     return picker;
 }
 
@@ -71,6 +71,6 @@ runtime::Window* Kolvantis::openQuerySheet(const QString& listedTable) {
     if (!state_.w_table || !state_.SQLCA.connected())
         return nullptr;
     if (listedTable.isEmpty())
-        return query::openQuerySheet(*this);
-    return query::openQuerySheet(*this, state_.w_table->entryFor(listedTable), state_.w_table->scope());
+        return querysheet::openQuerySheet(*this);
+    return querysheet::openQuerySheet(*this, state_.w_table->entryFor(listedTable), state_.w_table->scope());
 }

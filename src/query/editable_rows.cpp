@@ -7,7 +7,7 @@
 #include "grid/sql_text.h"
 #include "query/sql_script.h"
 
-namespace query {
+namespace querysheet {
 
 namespace {
 
@@ -196,4 +196,4 @@ QString whyReadOnly(const QString& select, const grid::GridDefinition& shown, co
     return {};
 }
 
-}  // namespace query
+}  // namespace querysheet

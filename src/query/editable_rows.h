@@ -6,7 +6,7 @@
 #include "grid/definition.h"
 #include "grid/driver_traits.h"
 
-namespace query {
+namespace querysheet {
 
 // What the catalog says of the one table a SELECT reads, for deciding and telling whether its rows
 // can be edited.
@@ -36,4 +36,4 @@ QString whyReadOnly(const QString& select, const grid::GridDefinition& shown, co
 // The table of a single-table SELECT as it is written there ("s.t"), for the messages.
 QString tableAsWritten(const QString& select);
 
-}  // namespace query
+}  // namespace querysheet

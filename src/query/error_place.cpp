@@ -4,7 +4,7 @@
 
 #include "query/sql_script.h"
 
-namespace query {
+namespace querysheet {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::optional<ErrorPlace> errorPlace(const QString& message, const QString& stat
     return std::nullopt;
 }
 
-}  // namespace query
+}  // namespace querysheet

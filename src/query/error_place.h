@@ -6,7 +6,7 @@
 
 #include "grid/driver_traits.h"
 
-namespace query {
+namespace querysheet {
 
 // Where in a statement the server's error text points: [begin, end) of the statement's text.
 struct ErrorPlace {
@@ -20,4 +20,4 @@ struct ErrorPlace {
 // the place a message names, or nothing when it names none found in the statement.
 std::optional<ErrorPlace> errorPlace(const QString& message, const QString& statement, grid::Dbms dbms);
 
-}  // namespace query
+}  // namespace querysheet

@@ -6,7 +6,7 @@
 #include "grid/transaction.h"
 #include "runtime/dialogs.h"
 
-namespace query {
+namespace querysheet {
 
 bool saveAndCommit(grid::DataGrid& grid, grid::Transaction& transaction, runtime::Dialogs& dialogs) {
     grid.AcceptText();
@@ -33,4 +33,4 @@ bool saveAndCommit(grid::DataGrid& grid, grid::Transaction& transaction, runtime
     return saved;
 }
 
-}  // namespace query
+}  // namespace querysheet

@@ -8,7 +8,7 @@ namespace runtime {
 class Dialogs;
 }
 
-namespace query {
+namespace querysheet {
 
 // The table sheet's save of a grid, in one place for the query sheet: the changes written in the
 // transaction by the grid's Update (with its conflict check and its reconnect), committed, a commit
@@ -17,4 +17,4 @@ namespace query {
 // committed; every change stays in the grid otherwise.
 bool saveAndCommit(grid::DataGrid& grid, grid::Transaction& transaction, runtime::Dialogs& dialogs);
 
-}  // namespace query
+}  // namespace querysheet

@@ -6,7 +6,7 @@
 
 #include "query/query_history.h"
 
-namespace query {
+namespace querysheet {
 
 HistoryDialog::HistoryDialog(const QueryHistory& history, QWidget* parent) : QDialog(parent), list_(new QListWidget(this)) {
     setObjectName(QStringLiteral("query_history"));
@@ -38,4 +38,4 @@ int HistoryDialog::chosen() const {
     return item ? item->data(Qt::UserRole).toInt() : -1;
 }
 
-}  // namespace query
+}  // namespace querysheet

@@ -4,7 +4,7 @@
 
 class QListWidget;
 
-namespace query {
+namespace querysheet {
 
 class QueryHistory;
 
@@ -22,4 +22,4 @@ private:
     QListWidget* list_;
 };
 
-}  // namespace query
+}  // namespace querysheet

@@ -10,7 +10,7 @@
 #include "runtime/frame_window.h"
 #include "runtime/list_box.h"
 
-namespace query {
+namespace querysheet {
 
 WQuery* openQuerySheet(Program& program, std::optional<TableEntry> table, const CatalogScope& scope) {
     const QueryHost host(program);
@@ -112,4 +112,4 @@ void addQueryCommands(runtime::ListBox& picked, Program& program) {
     list->addAction(keys);
 }
 
-}  // namespace query
+}  // namespace querysheet

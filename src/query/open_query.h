@@ -12,7 +12,7 @@ namespace runtime {
 class ListBox;
 }
 
-namespace query {
+namespace querysheet {
 
 // Opens a new query sheet, "Query N" with the lowest N no open query sheet has, on a connection of
 // its own. Given a table of the picker's list, the editor is filled with a SELECT of it once the
@@ -27,4 +27,4 @@ QAction* newQueryAction(Program& program);
 // "Query this table" (Shift+Enter on a table); the picker's buttons and steps stay as they are.
 void addQueryCommands(runtime::ListBox& list, Program& program);
 
-}  // namespace query
+}  // namespace querysheet

@@ -14,7 +14,7 @@
 #include "grid/transaction.h"
 #include "odbc/core/statement.h"
 
-namespace query {
+namespace querysheet {
 
 struct JobState {
     std::mutex mutex;
@@ -133,4 +133,4 @@ void QueryConnection::checkLeft() {
     emit freed();
 }
 
-}  // namespace query
+}  // namespace querysheet

@@ -13,7 +13,7 @@ namespace odbc {
 class Statement;
 }
 
-namespace query {
+namespace querysheet {
 
 struct JobState;
 
@@ -71,4 +71,4 @@ private:
     bool running_ = false;
 };
 
-}  // namespace query
+}  // namespace querysheet

@@ -1,6 +1,6 @@
 #include "query_history.h"
 
-namespace query {
+namespace querysheet {
 
 void QueryHistory::add(const QString& text) {
     at_ = -1;
@@ -36,4 +36,4 @@ std::optional<QString> QueryHistory::next() {
     return entries_[static_cast<std::size_t>(at_)].text;
 }
 
-}  // namespace query
+}  // namespace querysheet

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace query {
+namespace querysheet {
 
 // The statements run in one query sheet, oldest first, for this session only. Recalling walks back
 // from the newest; the text being written when the walk began is kept, and is where it ends again.
@@ -35,4 +35,4 @@ private:
     QString draft_;
 };
 
-}  // namespace query
+}  // namespace querysheet

@@ -8,7 +8,7 @@
 #include "grid/transaction.h"
 #include "runtime/frame_window.h"
 
-namespace query {
+namespace querysheet {
 
 runtime::Dialogs& QueryHost::dialogs() const { return program_.state().dialogs; }
 
@@ -167,4 +167,4 @@ bool QueryHost::openSheet(runtime::Window* sheet) const {
 
 void QueryHost::openQuerySheet(const QString& listedTable) const { program_.openQuerySheet(listedTable); }
 
-}  // namespace query
+}  // namespace querysheet

@@ -14,7 +14,7 @@ class FrameWindow;
 class Window;
 }  // namespace runtime
 
-namespace query {
+namespace querysheet {
 
 // Everything the query sheet asks of the frame, its menu and the program's shared state, in one
 // place, all of it through Program: the sheet reaches them through nothing else. Whatever the frame
@@ -70,4 +70,4 @@ private:
     Program& program_;
 };
 
-}  // namespace query
+}  // namespace querysheet

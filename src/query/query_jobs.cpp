@@ -14,7 +14,7 @@
 #include "query/query_connection.h"
 #include "query/sql_script.h"
 
-namespace query {
+namespace querysheet {
 
 namespace {
 
@@ -404,4 +404,4 @@ void selectOfTableJob(JobContext& context, const TableEntry& table, const Catalo
     tx.endReadTransaction();
 }
 
-}  // namespace query
+}  // namespace querysheet

@@ -8,7 +8,7 @@
 #include "query/editable_rows.h"
 #include "table/table_catalog.h"
 
-namespace query {
+namespace querysheet {
 
 class JobContext;
 
@@ -78,4 +78,4 @@ void catalogNamesJob(JobContext& context, CatalogNames& out);
 // "SELECT a, b FROM t" for one table of the picker's list, every name quoted as the server needs it.
 void selectOfTableJob(JobContext& context, const TableEntry& table, const CatalogScope& scope, QString& out);
 
-}  // namespace query
+}  // namespace querysheet

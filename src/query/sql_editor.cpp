@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace query {
+namespace querysheet {
 
 namespace {
 
@@ -207,4 +207,4 @@ void SqlEditor::showMenu(const QPoint& at) {
     delete menu;
 }
 
-}  // namespace query
+}  // namespace querysheet

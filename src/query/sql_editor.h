@@ -13,7 +13,7 @@
 class QMenu;
 class QsciLexerSQL;
 
-namespace query {
+namespace querysheet {
 
 // Words the editor completes: what the list shows, and what goes into the text for each (a name
 // that needs quoting goes in quoted).
@@ -85,4 +85,4 @@ private:
     QString markedText_;
 };
 
-}  // namespace query
+}  // namespace querysheet

@@ -5,7 +5,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-namespace query {
+namespace querysheet {
 
 bool writeSqlFile(const QString& path, const QString& text, QString& error) {
     QSaveFile file(path);
@@ -53,4 +53,4 @@ bool readSqlFile(const QString& path, QString& text, QString& error) {
     return true;
 }
 
-}  // namespace query
+}  // namespace querysheet

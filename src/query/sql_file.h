@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace query {
+namespace querysheet {
 
 // A .sql file larger than this is not loaded into the editor.
 constexpr qint64 kMostSqlFileBytes = 16LL * 1024 * 1024;
@@ -13,4 +13,4 @@ bool writeSqlFile(const QString& path, const QString& text, QString& error);
 // Reads a UTF-8 text file (a byte order mark is dropped); refuses one too large or not UTF-8.
 bool readSqlFile(const QString& path, QString& text, QString& error);
 
-}  // namespace query
+}  // namespace querysheet

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace query {
+namespace querysheet {
 
 using grid::Dbms;
 
@@ -252,4 +252,4 @@ int lineOf(QStringView text, qsizetype at) {
     return static_cast<int>(text.left(std::clamp<qsizetype>(at, 0, text.size())).count('\n'));
 }
 
-}  // namespace query
+}  // namespace querysheet

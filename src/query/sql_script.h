@@ -8,7 +8,7 @@
 
 #include "grid/driver_traits.h"
 
-namespace query {
+namespace querysheet {
 
 // One token of SQL text, as the server's lexer would see it: comments are left out.
 struct SqlToken {
@@ -49,4 +49,4 @@ std::optional<StatementSpan> statementAt(QStringView script, qsizetype cursor, g
 // The 0-based line of a position in text.
 int lineOf(QStringView text, qsizetype at);
 
-}  // namespace query
+}  // namespace querysheet

@@ -6,7 +6,7 @@
 
 #include "query/sql_script.h"
 
-namespace query {
+namespace querysheet {
 
 namespace {
 
@@ -89,4 +89,4 @@ QString verbOf(QStringView statement, grid::Dbms dbms) {
     return {};
 }
 
-}  // namespace query
+}  // namespace querysheet

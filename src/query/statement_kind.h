@@ -4,7 +4,7 @@
 
 #include "grid/driver_traits.h"
 
-namespace query {
+namespace querysheet {
 
 // What running a statement does to the sheet's transaction.
 enum class StatementKind {
@@ -26,4 +26,4 @@ StatementKind kindOf(QStringView statement, grid::Dbms dbms);
 // The statement's first word, upper case, for the messages ("UPDATE", "SELECT").
 QString verbOf(QStringView statement, grid::Dbms dbms);
 
-}  // namespace query
+}  // namespace querysheet

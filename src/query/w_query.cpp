@@ -31,9 +31,9 @@
 #include "runtime/dialogs.h"
 #include "runtime/frame_window.h"
 
-using query::CallOutcome;
-using query::JobContext;
-using query::StatementKind;
+using querysheet::CallOutcome;
+using querysheet::JobContext;
+using querysheet::StatementKind;
 
 namespace {
 
@@ -77,9 +77,9 @@ WQuery::WQuery(Program& program, int number, std::optional<TableToQuery> table)
     : host_(program), tableToQuery_(std::move(table)) {
     setObjectName(QStringLiteral("w_query"));
     setWindowTitle(QStringLiteral("Query %1").arg(number));
-    connection_ = new query::QueryConnection(this);
+    connection_ = new querysheet::QueryConnection(this);
 
-    editor = new query::SqlEditor(this);
+    editor = new querysheet::SqlEditor(this);
     auto* lower = new QWidget(this);
     auto* pendingBar = new QWidget(lower);
     pendingBar->setObjectName(QStringLiteral("query_pending"));
@@ -139,7 +139,7 @@ WQuery::WQuery(Program& program, int number, std::optional<TableToQuery> table)
     connect(dw_1, &grid::DataGrid::rowsdeleted, this, &WQuery::rowsdeleted);
     connect(cb_commit, &QPushButton::clicked, this, &WQuery::commit);
     connect(cb_rollback, &QPushButton::clicked, this, &WQuery::rollback);
-    connect(connection_, &query::QueryConnection::freed, this, [this] {
+    connect(connection_, &querysheet::QueryConnection::freed, this, [this] {
         // A closed sheet only waits to be deleted: it runs nothing more (a wait here would let that happen).
         if (closed_) return;
         say(QStringLiteral("The server has answered at last: the sheet's connection is free again."));
@@ -301,12 +301,12 @@ bool WQuery::onConnection(const std::function<void(JobContext&)>& job) {
         if (host_.takeCancel()) cancelAsked_ = true;
         return cancelAsked_ || closeAfterRun_;
     });
-    if (ended == query::QueryConnection::Ended::Busy) {
+    if (ended == querysheet::QueryConnection::Ended::Busy) {
         say(QStringLiteral("The server has not answered the cancel of an earlier statement: the sheet's connection is busy "
                            "until it does."));
         return false;
     }
-    if (ended == query::QueryConnection::Ended::GivenUp) {
+    if (ended == querysheet::QueryConnection::Ended::GivenUp) {
         say(QStringLiteral("Cancelled. The server has not answered, so the sheet's connection stays busy until it does; the "
                            "text and the rows can still be worked on, and the sheet closed."));
         host_.status(QStringLiteral("Cancelled : the server has not answered"));
@@ -323,7 +323,7 @@ void WQuery::connectNow() {
     // Another sheet's run keeps its Cancel: the connect then goes without one.
     const bool own = beginRun(false);
     running_ = true;
-    const bool done = onConnection([out](JobContext& c) { query::connectJob(c, *out); });
+    const bool done = onConnection([out](JobContext& c) { querysheet::connectJob(c, *out); });
     if (own) endRun();
     running_ = false;
     connectAttempted_ = true;
@@ -343,7 +343,7 @@ void WQuery::connectNow() {
     if (tableToQuery_) {
         auto text = std::make_shared<QString>();
         const TableToQuery table = *tableToQuery_;
-        if (onConnection([text, table](JobContext& c) { query::selectOfTableJob(c, table.table, table.scope, *text); }) &&
+        if (onConnection([text, table](JobContext& c) { querysheet::selectOfTableJob(c, table.table, table.scope, *text); }) &&
             !text->isEmpty() && editor->text().isEmpty()) {
             editor->setText(*text);
             editor->setCursorOffset(text->size());
@@ -367,7 +367,7 @@ bool WQuery::ready() {
     const bool lost = transaction().connectionLost();
     if (!lost) host_.copyLogin(transaction());
     say(lost ? QStringLiteral("Connecting again...") : QStringLiteral("Connecting..."));
-    if (!onConnection([out, lost](JobContext& c) { lost ? query::reconnectJob(c, *out) : query::connectJob(c, *out); }))
+    if (!onConnection([out, lost](JobContext& c) { lost ? querysheet::reconnectJob(c, *out) : querysheet::connectJob(c, *out); }))
         return false;
     if (!out->ok) {
         sayError(QStringLiteral("Could not connect:"), out->error, nullptr);
@@ -382,14 +382,14 @@ void WQuery::runStatement() {
     qsizetype begin = 0, end = 0;
     const QString text = editor->text();
     if (!editor->selectedRange(begin, end)) {
-        const auto at = query::statementAt(text, editor->cursorOffset(), dbms());
+        const auto at = querysheet::statementAt(text, editor->cursorOffset(), dbms());
         if (!at) return;
         begin = at->begin;
         end = at->end;
     }
     // A selection may hold several statements: each runs, in order.
     std::vector<Piece> pieces;
-    for (const query::StatementSpan& s : query::splitStatements(QStringView(text).mid(begin, end - begin), dbms()))
+    for (const querysheet::StatementSpan& s : querysheet::splitStatements(QStringView(text).mid(begin, end - begin), dbms()))
         pieces.push_back({text.mid(begin + s.begin, s.end - s.begin), begin + s.begin});
     history_.add(text.mid(begin, end - begin).trimmed());
     run(pieces);
@@ -403,7 +403,7 @@ void WQuery::runScript() {
         end = text.size();
     }
     std::vector<Piece> pieces;
-    for (const query::StatementSpan& s : query::splitStatements(QStringView(text).mid(begin, end - begin), dbms()))
+    for (const querysheet::StatementSpan& s : querysheet::splitStatements(QStringView(text).mid(begin, end - begin), dbms()))
         pieces.push_back({text.mid(begin + s.begin, s.end - s.begin), begin + s.begin});
     history_.add(text.mid(begin, end - begin).trimmed());
     run(pieces);
@@ -446,7 +446,7 @@ void WQuery::run(const std::vector<Piece>& pieces) {
 }
 
 WQuery::Outcome WQuery::runOne(const Piece& piece, int number, int count) {
-    const StatementKind kind = query::kindOf(piece.text, dbms());
+    const StatementKind kind = querysheet::kindOf(piece.text, dbms());
     if (kind == StatementKind::Commit || kind == StatementKind::Rollback)
         return endTransaction(kind == StatementKind::Commit) ? Outcome::Ran : Outcome::Stopped;
     if (kind == StatementKind::CommitsFirst && pending_.statements > 0) {
@@ -454,7 +454,7 @@ WQuery::Outcome WQuery::runOne(const Piece& piece, int number, int count) {
             {title(),
              QStringLiteral("Changes Not Committed !\n\nThe server commits the work waiting in this sheet's transaction "
                             "before it runs %1. Commit it and run the statement ?")
-                 .arg(query::verbOf(piece.text, dbms())),
+                 .arg(querysheet::verbOf(piece.text, dbms())),
              runtime::MessageIcon::Question, runtime::MessageButtons::YesNo, 2});
         if (answer != 1) {
             say(QStringLiteral("  Not run: the work waiting still waits for Commit or Rollback."));
@@ -462,7 +462,7 @@ WQuery::Outcome WQuery::runOne(const Piece& piece, int number, int count) {
         }
     }
     // A SELECT goes to the grid at once: describing it is the one preparing it needs.
-    const QString verb = query::verbOf(piece.text, dbms());
+    const QString verb = querysheet::verbOf(piece.text, dbms());
     if (kind == StatementKind::Reads && (verb == QLatin1String("SELECT") || verb == QLatin1String("WITH") ||
                                          verb == QLatin1String("VALUES") || verb == QLatin1String("TABLE")))
         return runRows(piece, kind, number, count);
@@ -470,10 +470,10 @@ WQuery::Outcome WQuery::runOne(const Piece& piece, int number, int count) {
 }
 
 WQuery::Outcome WQuery::runChange(const Piece& piece, StatementKind kind, int number, int count, bool mayShowRows) {
-    auto out = std::make_shared<query::StatementOutcome>();
+    auto out = std::make_shared<querysheet::StatementOutcome>();
     const QString sql = piece.text;
     const bool endRead = kind == StatementKind::Reads && pending_.statements == 0;
-    if (!onConnection([out, sql, endRead](JobContext& c) { query::statementJob(c, sql, endRead, *out); })) {
+    if (!onConnection([out, sql, endRead](JobContext& c) { querysheet::statementJob(c, sql, endRead, *out); })) {
         // Given up on: whether it changed anything is asked once the server answers.
         if (kind != StatementKind::Reads && connection_->busy()) leftMayHaveChanged_ = true;
         return Outcome::Stopped;
@@ -496,7 +496,7 @@ WQuery::Outcome WQuery::runChange(const Piece& piece, StatementKind kind, int nu
     }
     for (const QString& note : out->notes) say(QStringLiteral("  ") + note);
     for (const QString& line : out->resultLines) say(QStringLiteral("  ") + line);
-    const QString verb = query::verbOf(piece.text, dbms());
+    const QString verb = querysheet::verbOf(piece.text, dbms());
     say(QStringLiteral("  ") + changedText(verb, out->rows));
     host_.status(statusText(verb, out->rows));
     host_.keepStatus();
@@ -508,7 +508,7 @@ WQuery::Outcome WQuery::runChange(const Piece& piece, StatementKind kind, int nu
         // The server committed what waited, and the statement itself: the transaction object learns so.
         if (pending_.statements > 0 || transaction().hasPendingChanges()) {
             auto end = std::make_shared<CallOutcome>();
-            onConnection([end](JobContext& c) { query::commitJob(c, *end); });
+            onConnection([end](JobContext& c) { querysheet::commitJob(c, *end); });
         }
         if (pending_.statements > 0) say(QStringLiteral("  The server committed the work that waited, and this statement."));
         pending_ = {};
@@ -527,12 +527,12 @@ WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind, int numb
             return Outcome::Stopped;
         }
     }
-    auto described = std::make_shared<query::DescribeOutcome>();
+    auto described = std::make_shared<querysheet::DescribeOutcome>();
     const QString sql = piece.text;
     // The table sheet's grid style: the same fonts and headers.
     const QString style = gridSheetStyle();
     if (!onConnection([described, sql, style](JobContext& c) {
-            query::describeJob(c, sql, style, *described);
+            querysheet::describeJob(c, sql, style, *described);
         }))
         return Outcome::Stopped;
     if (!described->ok) {
@@ -547,11 +547,11 @@ WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind, int numb
     }
     QString error;
     const std::optional<grid::GridDefinition> parsed = grid::parseDefinition(described->syntax, error);
-    readOnlyReason_ = parsed ? query::whyReadOnly(piece.text, *parsed, described->table, dbms()) : QString();
+    readOnlyReason_ = parsed ? querysheet::whyReadOnly(piece.text, *parsed, described->table, dbms()) : QString();
     const QString definition = readOnlyReason_.isEmpty() ? described->syntax : writableOnlyAs(described->syntax, TableEntry{});
     dw_1->Create(definition, error);
     dw_1->SetTransObject(transaction());
-    const QString table = query::tableAsWritten(piece.text);
+    const QString table = querysheet::tableAsWritten(piece.text);
     dw_1->setTableName(table.isEmpty() ? title() : table);
     if (!readOnlyReason_.isEmpty()) {
         dw_1->setReadOnlyReason(readOnlyReason_);
@@ -582,7 +582,7 @@ WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind, int numb
     }
     const auto letGo = [this] {
         auto end = std::make_shared<CallOutcome>();
-        onConnection([end](JobContext& c) { query::rollbackJob(c, *end); });
+        onConnection([end](JobContext& c) { querysheet::rollbackJob(c, *end); });
     };
     if (got < 0 && !cancelledRetrieval_ && !dw_1->stoppedAtMemoryLimit()) {
         sayError(QStringLiteral("  Error in %1:").arg(where), transaction().lastError(), &piece);
@@ -605,7 +605,7 @@ WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind, int numb
         ++pending_.statements;
     } else if (kept) {
         auto wrote = std::make_shared<bool>(false);
-        if (onConnection([wrote](JobContext& c) { query::endReadJob(c, *wrote); }) && *wrote) {
+        if (onConnection([wrote](JobContext& c) { querysheet::endReadJob(c, *wrote); }) && *wrote) {
             ++pending_.statements;
             say(QStringLiteral("  The statement changed data (a function it called wrote): the work waits for Commit or Rollback."));
         }
@@ -616,7 +616,7 @@ WQuery::Outcome WQuery::runRows(const Piece& piece, StatementKind kind, int numb
 bool WQuery::endTransaction(bool commitIt) {
     auto out = std::make_shared<CallOutcome>();
     const int statements = pending_.statements;
-    if (!onConnection([out, commitIt](JobContext& c) { commitIt ? query::commitJob(c, *out) : query::rollbackJob(c, *out); }))
+    if (!onConnection([out, commitIt](JobContext& c) { commitIt ? querysheet::commitJob(c, *out) : querysheet::rollbackJob(c, *out); }))
         return false;
     if (out->ok) {
         const QString what = plural(statements, "statement", "statements");
@@ -679,19 +679,19 @@ void WQuery::checkPending(bool failedStatementChanged) {
     const bool sqlite = dbms() == grid::Dbms::SQLite;
     if (pending_.statements == 0 && !sqlite) return;
     if (!connected() || transaction().connectionLost()) return;
-    auto state = std::make_shared<query::Pending>(query::Pending::Unknown);
+    auto state = std::make_shared<querysheet::Pending>(querysheet::Pending::Unknown);
     const grid::Dbms kind = dbms();
-    if (!onConnection([state, kind](JobContext& c) { query::pendingCheckJob(c, kind, *state); })) return;
+    if (!onConnection([state, kind](JobContext& c) { querysheet::pendingCheckJob(c, kind, *state); })) return;
     if (pending_.statements == 0) {
         // SQLite only: driver and server agree on the transaction again; nothing of the sheet's waited.
         forgetPending();
         return;
     }
-    if (*state == query::Pending::Gone) {
+    if (*state == querysheet::Pending::Gone) {
         say(QStringLiteral("  The failure ended the transaction on the server: the work of %1 not committed is gone.")
                 .arg(plural(pending_.statements, "statement", "statements")));
         forgetPending();
-    } else if (*state == query::Pending::Intact) {
+    } else if (*state == querysheet::Pending::Intact) {
         say(QStringLiteral("  The work waiting for Commit is still there."));
     } else if (failedStatementChanged) {
         say(QStringLiteral("  Whether the work waiting for Commit survived the failure cannot be told: Rollback is the safe way on."));
@@ -702,7 +702,7 @@ void WQuery::forgetPending() {
     pending_ = {};
     // The transaction object and the driver learn that nothing waits.
     auto end = std::make_shared<CallOutcome>();
-    onConnection([end](JobContext& c) { query::rollbackJob(c, *end); });
+    onConnection([end](JobContext& c) { querysheet::rollbackJob(c, *end); });
 }
 
 void WQuery::connectionLost(const grid::EngineError& error) {
@@ -750,13 +750,13 @@ void WQuery::sayError(const QString& lead, const grid::EngineError& error, const
 
 void WQuery::markErrorPlace(const grid::EngineError& error, const Piece& piece) {
     const QString message = error.fromDriver() ? error.driverText() : error.message;
-    const std::optional<query::ErrorPlace> place = query::errorPlace(message, piece.text, dbms());
+    const std::optional<querysheet::ErrorPlace> place = querysheet::errorPlace(message, piece.text, dbms());
     if (!place) {
         editor->markError(piece.at, piece.at + piece.text.size());
         return;
     }
     editor->markError(piece.at + place->begin, piece.at + place->end);
-    const int line = query::lineOf(editor->text(), piece.at + place->begin) + 1;
+    const int line = querysheet::lineOf(editor->text(), piece.at + place->begin) + 1;
     say(QStringLiteral("    The server points at line %1: %2").arg(line).arg(editor->markedText()));
 }
 
@@ -770,7 +770,7 @@ void WQuery::chooseFromHistory() {
         say(QStringLiteral("No statement has been run in this sheet yet."));
         return;
     }
-    query::HistoryDialog dialog(history_, this);
+    querysheet::HistoryDialog dialog(history_, this);
     if (host_.dialogs().runModal(dialog) != QDialog::Accepted || dialog.chosen() < 0) return;
     editor->replaceAll(history_.entries()[static_cast<std::size_t>(dialog.chosen())].text);
     editor->setFocus();
@@ -781,7 +781,7 @@ void WQuery::saveSqlFile() {
     if (host_.dialogs().saveFile({QStringLiteral("Save SQL"), QStringLiteral("sql"), QStringLiteral("SQL Files (*.sql),*.sql")},
                                  path, file) != 1)
         return;
-    if (!query::writeSqlFile(path, editor->text(), error)) {
+    if (!querysheet::writeSqlFile(path, editor->text(), error)) {
         host_.dialogs().messageBox({QStringLiteral("Marvolent"), error, runtime::MessageIcon::StopSign});
         return;
     }
@@ -792,7 +792,7 @@ void WQuery::openSqlFile() {
     QString path, file, text, error;
     if (host_.dialogs().openFile({QStringLiteral("Open SQL File"), QStringLiteral("SQL Files (*.sql),*.sql")}, path, file) != 1)
         return;
-    if (!query::readSqlFile(path, text, error)) {
+    if (!querysheet::readSqlFile(path, text, error)) {
         host_.dialogs().messageBox({QStringLiteral("Marvolent"), error, runtime::MessageIcon::StopSign});
         return;
     }
@@ -803,17 +803,17 @@ void WQuery::openSqlFile() {
 
 void WQuery::complete() {
     if (!names_ && !running_ && connected() && !connection_->busy() && !transaction().busy()) {
-        auto names = std::make_shared<query::CatalogNames>();
+        auto names = std::make_shared<querysheet::CatalogNames>();
         running_ = true;
-        const bool done = onConnection([names](JobContext& c) { query::catalogNamesJob(c, *names); });
+        const bool done = onConnection([names](JobContext& c) { querysheet::catalogNamesJob(c, *names); });
         running_ = false;
         if (done) names_ = *names;
     }
     editor->complete();
 }
 
-query::CompletionWords WQuery::completionWords() {
-    query::CompletionWords words;
+querysheet::CompletionWords WQuery::completionWords() {
+    querysheet::CompletionWords words;
     if (!names_) return words;
     const odbc::IdentifierRules& rules = transaction().identifierRules();
     for (const QStringList* list : {&names_->tables, &names_->columns}) {
@@ -861,7 +861,7 @@ bool WQuery::ue_save() {
                                     runtime::MessageIcon::Exclamation});
         return false;
     }
-    const bool saved = query::saveAndCommit(*dw_1, transaction(), host_.dialogs());
+    const bool saved = querysheet::saveAndCommit(*dw_1, transaction(), host_.dialogs());
     ib_modified = !saved;
     il_nrow = dw_1->RowCount();
     il_row = il_nrow < 1 ? 0 : 1;

@@ -26,10 +26,10 @@ class DataGrid;
 class Transaction;
 }  // namespace grid
 
-namespace query {
+namespace querysheet {
 class QueryConnection;
 class SqlEditor;
-}  // namespace query
+}  // namespace querysheet
 
 // The query sheet: the user's own SQL in an editor, run on a connection of the sheet's own, its rows
 // in the data grid dw_1 and what the server said below them. It answers the table sheet's requests
@@ -60,7 +60,7 @@ public:
     grid::Transaction& transaction();
     // Statements run since the last commit or rollback whose work still waits in the transaction.
     int pendingStatements() const { return pending_.statements; }
-    const query::QueryHistory& history() const { return history_; }
+    const querysheet::QueryHistory& history() const { return history_; }
     QString messages() const;
     // The grid's rows cannot be edited, and why (empty when they can, or there are none).
     QString readOnlyReason() const { return readOnlyReason_; }
@@ -80,7 +80,7 @@ public:
     void openSqlFile();
     void complete();
 
-    query::SqlEditor* editor = nullptr;
+    querysheet::SqlEditor* editor = nullptr;
     grid::DataGrid* dw_1 = nullptr;
     QPlainTextEdit* messagesPane = nullptr;
     QLabel* pendingLine = nullptr;
@@ -126,15 +126,15 @@ private:
     void run(const std::vector<Piece>& pieces);
     Outcome runOne(const Piece& piece, int number, int count);
     // A statement that may return rows, through the grid.
-    Outcome runRows(const Piece& piece, query::StatementKind kind, int number, int count);
+    Outcome runRows(const Piece& piece, querysheet::StatementKind kind, int number, int count);
     // A statement run on the connection's worker; one that turns out to return rows goes to the grid
     // when mayShowRows.
-    Outcome runChange(const Piece& piece, query::StatementKind kind, int number, int count, bool mayShowRows);
+    Outcome runChange(const Piece& piece, querysheet::StatementKind kind, int number, int count, bool mayShowRows);
     // Commit or Rollback of the work waiting; true when done, said in the messages either way.
     bool endTransaction(bool commit);
     // Runs a job on the sheet's connection, the user's Retrieve (Cancel) and a close asked for
     // meanwhile reaching it; false when it was given up or could not start (said in the messages).
-    bool onConnection(const std::function<void(query::JobContext&)>& job);
+    bool onConnection(const std::function<void(querysheet::JobContext&)>& job);
     // After a failed or cancelled statement: whether the work waiting in the transaction survived.
     void checkPending(bool failedStatementChanged);
     // The connection was lost: says whether work waiting went with it.
@@ -146,7 +146,7 @@ private:
     void markErrorPlace(const grid::EngineError& error, const Piece& piece);
     void afterRows();
     grid::Dbms dbms() const;
-    query::CompletionWords completionWords();
+    querysheet::CompletionWords completionWords();
 
     void retrievestart();
     void retrieverow(long row);
@@ -157,10 +157,10 @@ private:
     void changesundone();
     void rowsdeleted();
 
-    query::QueryHost host_;
-    query::QueryConnection* connection_ = nullptr;
+    querysheet::QueryHost host_;
+    querysheet::QueryConnection* connection_ = nullptr;
     std::optional<TableToQuery> tableToQuery_;
-    query::QueryHistory history_;
+    querysheet::QueryHistory history_;
     struct Pending {
         int statements = 0;
         long long rows = 0;
@@ -174,7 +174,7 @@ private:
     // A statement that may change data was given up on while the server did not answer.
     bool leftMayHaveChanged_ = false;
     bool closed_ = false;
-    std::optional<query::CatalogNames> names_;
+    std::optional<querysheet::CatalogNames> names_;
     QTimer cancelWatch_;
     QSplitter* splitter_ = nullptr;
     QAction* runStatementAction_ = nullptr;

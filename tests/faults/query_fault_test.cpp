@@ -35,10 +35,10 @@ protected:
     void SetUp() override {
         server = std::make_unique<VictimServer>(GetParam());
         ASSERT_TRUE(server->start());
-        ASSERT_TRUE(server->exec({"CREATE TABLE t_query (id INTEGER PRIMARY KEY, label VARCHAR(40) NOT NULL)",
-                                  "INSERT INTO t_query VALUES (1, 'one')", "INSERT INTO t_query VALUES (2, 'two')"}));
+        ASSERT_TRUE(exec(server->source(), {"CREATE TABLE t_query (id INTEGER PRIMARY KEY, label VARCHAR(40) NOT NULL)",
+                                            "INSERT INTO t_query VALUES (1, 'one')", "INSERT INTO t_query VALUES (2, 'two')"}));
         dsn_ = server->dsn();
-        source_ = DataSourceCase{server->label(), dsn_.c_str(), [this] { return server->login(); }, [] { return QString(); }};
+        source_ = Source{server->label(), server->dbms(), dsn_.c_str(), [this] { return server->login(); }};
         f = std::make_unique<SheetFixture>(*source_);
     }
     void TearDown() override {
@@ -88,7 +88,7 @@ protected:
     std::unique_ptr<VictimServer> server;
     std::unique_ptr<SheetFixture> f;
     std::string dsn_;
-    std::optional<DataSourceCase> source_;
+    std::optional<Source> source_;
 };
 
 TEST_P(QueryFault, FrozenServerTheCancelReturnsWithinASecondAndTheSheetGoesOnOnceItAnswers) {
@@ -122,8 +122,7 @@ TEST_P(QueryFault, FrozenServerTheCancelReturnsWithinASecondAndTheSheetGoesOnOnc
     }
     sheet->commit();
     EXPECT_EQ(sheet->pendingStatements(), 0) << sheet->messages().toStdString();
-    const auto rows = server->query("SELECT id FROM t_query WHERE id = 50");
-    EXPECT_EQ(rows, std::vector<std::string>{"50"}) << "the work before the freeze was committed";
+    EXPECT_EQ(query(server->source(), "SELECT id FROM t_query WHERE id = 50"), QStringList{"50"}) << "the work before the freeze was committed";
 }
 
 // The sheet closes at once with the server still frozen; what waited is rolled back by the server
@@ -156,8 +155,8 @@ TEST_P(QueryFault, FrozenAndCancelledTheSheetStillCloses) {
     ASSERT_EQ(f->dialogs().messageBoxes().size(), 1u);
     EXPECT_TRUE(f->dialogs().messageBoxes().front().text.startsWith("Changes Not Committed !\n\nThe server has not answered"));
     server->thaw();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->query("SELECT count(*) FROM t_query WHERE id = 51") ==
-                                             std::vector<std::string>{"0"}; },
+    EXPECT_TRUE(QTest::qWaitFor([&] { return query(server->source(), "SELECT count(*) FROM t_query WHERE id = 51") ==
+                                             QStringList{"0"}; },
                                 10000))
         << "the work never committed is rolled back by the server";
 }
@@ -192,13 +191,13 @@ TEST_P(QueryFault, ALostConnectionSaysWhetherTheWorkWaitingWentWithIt) {
             EXPECT_TRUE(said.contains("nothing is lost")) << said.toStdString();
         }
         EXPECT_EQ(sheet->pendingStatements(), 0);
-        EXPECT_EQ(server->query("SELECT count(*) FROM t_query WHERE id = 60"), std::vector<std::string>{"0"});
+        EXPECT_EQ(query(server->source(), "SELECT count(*) FROM t_query WHERE id = 60"), QStringList{"0"});
         // The next statement connects again and runs.
         run(sheet, "UPDATE t_query SET label = 'again' WHERE id = 1");
         EXPECT_TRUE(sheet->messages().contains("Connecting again")) << sheet->messages().toStdString();
         EXPECT_EQ(sheet->pendingStatements(), 1) << sheet->messages().toStdString();
         sheet->rollback();
-        EXPECT_EQ(server->query("SELECT label FROM t_query WHERE id = 1"), std::vector<std::string>{"one"});
+        EXPECT_EQ(query(server->source(), "SELECT label FROM t_query WHERE id = 1"), QStringList{"one"});
         f->dialogs().answerMessageBoxes({2});
         sheet->Close();
         QApplication::processEvents();

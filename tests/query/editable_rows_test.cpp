@@ -71,7 +71,7 @@ const ShapeCase kCases[] = {
      "A|ay;B|bee", ""},
 };
 
-class EditableRows : public ::testing::TestWithParam<std::tuple<const DataSourceCase& (*)(), ShapeCase>> {
+class EditableRows : public ::testing::TestWithParam<std::tuple<const Source& (*)(), ShapeCase>> {
 protected:
     void SetUp() override {
         const QString s = uniqueSuffix();
@@ -85,24 +85,23 @@ protected:
                  "CREATE TABLE %k (label VARCHAR(20), note TEXT)", "INSERT INTO %k VALUES ('alpha', 'a note')",
                  "INSERT INTO %k VALUES ('beta', 'b note')", "CREATE TABLE %u (code VARCHAR(10) NOT NULL UNIQUE, label VARCHAR(20))",
                  "INSERT INTO %u VALUES ('A', 'ay')", "INSERT INTO %u VALUES ('B', 'b')"}) {
-            std::string error;
-            ASSERT_TRUE(runsOn(source(), named(sql), &error)) << named(sql).toStdString() << ": " << error;
+            ASSERT_TRUE(exec(source(), {named(sql)}));
         }
     }
     void TearDown() override { drop(); }
     void drop() {
-        runsOn(source(), named("DROP VIEW %v"));
-        for (const char* t : {"%t", "%o", "%k", "%u"}) runsOn(source(), named(QStringLiteral("DROP TABLE %1").arg(t)));
+        exec(source(), {named("DROP VIEW %v")});
+        for (const char* t : {"%t", "%o", "%k", "%u"}) exec(source(), {named(QStringLiteral("DROP TABLE %1").arg(t))});
     }
     QString named(QString sql) const {
         for (const auto& [mark, name] : names_) sql.replace(mark, name);
         return sql;
     }
-    const DataSourceCase& source() const { return std::get<0>(GetParam())(); }
+    const Source& source() const { return std::get<0>(GetParam())(); }
     const ShapeCase& shape() const { return std::get<1>(GetParam()); }
     int server() const {
-        const std::string label = source().label;
-        return label == "SQLite" ? SQLite : label == "PostgreSQL" ? PostgreSQL : MariaDB;
+        const Dbms dbms = source().dbms;
+        return dbms == Dbms::SQLite ? SQLite : dbms == Dbms::PostgreSQL ? PostgreSQL : MariaDB;
     }
     std::vector<std::pair<QString, QString>> names_;
 };
@@ -164,12 +163,12 @@ TEST_P(EditableRows, EditsWhatCanBeSavedAndSaysWhyTheRestCannot) {
     EXPECT_EQ(boxes, QStringList{"Marvolent: Record Saved !"});
     EXPECT_FALSE(sheet->ib_modified);
     QStringList expected = QString::fromUtf8(shape().afterEdit).split(';');
-    EXPECT_EQ(f.query(named(shape().readBack)), expected);
+    EXPECT_EQ(query(f.source(), named(shape().readBack)), expected);
 }
 
-std::vector<std::tuple<const DataSourceCase& (*)(), ShapeCase>> shapeCases() {
-    std::vector<std::tuple<const DataSourceCase& (*)(), ShapeCase>> out;
-    const std::pair<const DataSourceCase& (*)(), int> servers[] = {{&sqliteCase, SQLite}, {&postgresCase, PostgreSQL}, {&mariaDbCase, MariaDB}};
+std::vector<std::tuple<const Source& (*)(), ShapeCase>> shapeCases() {
+    std::vector<std::tuple<const Source& (*)(), ShapeCase>> out;
+    const std::pair<const Source& (*)(), int> servers[] = {{&sqlite, SQLite}, {&postgres, PostgreSQL}, {&mariadb, MariaDB}};
     for (const auto& [source, bit] : servers)
         for (const ShapeCase& c : kCases)
             if (!(c.editableOn & kOnlyThere) || (c.editableOn & bit)) out.emplace_back(source, c);

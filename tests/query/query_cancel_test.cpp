@@ -49,7 +49,7 @@ const CancelCase kCases[] = {
 // A connection of the test's own that holds row 1 locked until it goes.
 class LockHolder {
 public:
-    LockHolder(const DataSourceCase& source, const QString& table) {
+    LockHolder(const Source& source, const QString& table) {
         const testenv::Login login = source.login();
         EXPECT_TRUE(connection_.connect(source.dsn, login.uid, login.pwd).ok());
         connection_.setAutocommit(false);
@@ -64,21 +64,21 @@ private:
     odbc::Connection connection_{env_};
 };
 
-class QueryCancel : public ::testing::TestWithParam<std::tuple<const DataSourceCase& (*)(), CancelCase>> {
+class QueryCancel : public ::testing::TestWithParam<std::tuple<const Source& (*)(), CancelCase>> {
 protected:
     void SetUp() override {
-        table_ = uniqueTable("qcancel");
-        runsOn(source(), "DROP TABLE " + table_);
+        table_ = unique("qcancel");
+        exec(source(), {"DROP TABLE " + table_});
         for (const QString& sql : {"CREATE TABLE " + table_ + " (id INTEGER PRIMARY KEY, label VARCHAR(20))",
                                    "INSERT INTO " + table_ + " VALUES (1, 'one')", "INSERT INTO " + table_ + " VALUES (2, 'two')"})
-            ASSERT_TRUE(runsOn(source(), sql)) << sql.toStdString();
+            ASSERT_TRUE(exec(source(), {sql}));
     }
-    void TearDown() override { runsOn(source(), "DROP TABLE " + table_); }
-    const DataSourceCase& source() const { return std::get<0>(GetParam())(); }
+    void TearDown() override { exec(source(), {"DROP TABLE " + table_}); }
+    const Source& source() const { return std::get<0>(GetParam())(); }
     const CancelCase& cancel() const { return std::get<1>(GetParam()); }
     int server() const {
-        const std::string label = source().label;
-        return label == "SQLite" ? SQLite : label == "PostgreSQL" ? PostgreSQL : MariaDB;
+        const Dbms dbms = source().dbms;
+        return dbms == Dbms::SQLite ? SQLite : dbms == Dbms::PostgreSQL ? PostgreSQL : MariaDB;
     }
     QString statement() const {
         QString sql = QString::fromUtf8(cancel().statement).replace("%t", table_);
@@ -107,6 +107,7 @@ TEST_P(QueryCancel, RetrieveCancelsWithinASecondAndTheSheetGoesOn) {
     std::optional<Clock::time_point> cancelledAt;
     QTimer::singleShot(400, sheet, [&] {
         EXPECT_TRUE(sheet->running()) << "the statement ended before the cancel";
+        EXPECT_TRUE(f.sheets.menu().retrieving());
         EXPECT_EQ(f.sheets.menu().m_table.m_retrieve->toolbaritemname(), "RetrieveCancel!");
         cancelledAt = Clock::now();
         f.sheets.menu().m_table.m_retrieve->Clicked();
@@ -119,6 +120,7 @@ TEST_P(QueryCancel, RetrieveCancelsWithinASecondAndTheSheetGoesOn) {
     EXPECT_LT(ended - started, 5s);
     EXPECT_FALSE(sheet->running());
     EXPECT_TRUE(sheet->messages().contains("Cancel")) << sheet->messages().toStdString();
+    EXPECT_FALSE(f.sheets.menu().retrieving());
     EXPECT_EQ(f.sheets.menu().m_table.m_retrieve->toolbaritemname(), "Retrieve5!");
     EXPECT_FALSE(f.sheets.state().gb_stop) << "the cancel was taken, not left for the next run";
     lock.reset();
@@ -136,14 +138,14 @@ TEST_P(QueryCancel, RetrieveCancelsWithinASecondAndTheSheetGoesOn) {
     ASSERT_EQ(sheet->dw_1->RowCount(), 1) << sheet->messages().toStdString();
     EXPECT_EQ(sheet->dw_1->GetItemString(1, 2), "two");
     sheet->commit();
-    EXPECT_EQ(f.query("SELECT id, label FROM " + table_ + " ORDER BY id"),
+    EXPECT_EQ(query(f.source(), "SELECT id, label FROM " + table_ + " ORDER BY id"),
               survives ? QStringList({"1|one", "2|two", "50|waiting"}) : QStringList({"1|one", "2|two"}));
 }
 
 // Each statement on the servers it is one of.
-std::vector<std::tuple<const DataSourceCase& (*)(), CancelCase>> cancelCases() {
-    std::vector<std::tuple<const DataSourceCase& (*)(), CancelCase>> out;
-    const std::pair<const DataSourceCase& (*)(), int> servers[] = {{&sqliteCase, SQLite}, {&postgresCase, PostgreSQL}, {&mariaDbCase, MariaDB}};
+std::vector<std::tuple<const Source& (*)(), CancelCase>> cancelCases() {
+    std::vector<std::tuple<const Source& (*)(), CancelCase>> out;
+    const std::pair<const Source& (*)(), int> servers[] = {{&sqlite, SQLite}, {&postgres, PostgreSQL}, {&mariadb, MariaDB}};
     for (const auto& [source, bit] : servers)
         for (const CancelCase& c : kCases)
             if (c.servers & bit) out.emplace_back(source, c);

@@ -27,22 +27,22 @@
 
 namespace {
 
-class QueryCommands : public ::testing::TestWithParam<const DataSourceCase& (*)()> {
+class QueryCommands : public ::testing::TestWithParam<const Source& (*)()> {
 protected:
     void SetUp() override {
-        table_ = uniqueTable("qcmd");
-        runsOn(source(), "DROP TABLE " + table_);
+        table_ = unique("qcmd");
+        exec(source(), {"DROP TABLE " + table_});
         for (const QString& sql : {"CREATE TABLE " + table_ + " (id INTEGER PRIMARY KEY, label VARCHAR(20))",
                                    "INSERT INTO " + table_ + " VALUES (1, 'one')", "INSERT INTO " + table_ + " VALUES (2, 'two')",
                                    "INSERT INTO " + table_ + " VALUES (3, 'three')"})
-            ASSERT_TRUE(runsOn(source(), sql)) << sql.toStdString();
+            ASSERT_TRUE(exec(source(), {sql}));
     }
     void TearDown() override {
-        runsOn(source(), "DROP TABLE " + table_);
-        if (!quotedTable_.isEmpty()) runsOn(source(), "DROP TABLE " + quotedTable_);
+        exec(source(), {"DROP TABLE " + table_});
+        if (!quotedTable_.isEmpty()) exec(source(), {"DROP TABLE " + quotedTable_});
     }
-    const DataSourceCase& source() const { return GetParam()(); }
-    bool maria() const { return source().label == std::string("MariaDB"); }
+    const Source& source() const { return GetParam()(); }
+    bool maria() const { return source().dbms == Dbms::MariaDB; }
     QString quote(const QString& name) const { return maria() ? "`" + name + "`" : "\"" + name + "\""; }
     QString table_, quotedTable_;
 };
@@ -53,7 +53,7 @@ TEST_P(QueryCommands, QueryThisTableFillsInItsSelectWithNamesQuotedAsTheServerNe
     quotedTable_ = quote(name);
     for (const QString& sql : {"CREATE TABLE " + quotedTable_ + " (id INTEGER PRIMARY KEY, " + quote("order") + " VARCHAR(10), plain INTEGER)",
                                "INSERT INTO " + quotedTable_ + " VALUES (7, 'first', 70)"})
-        ASSERT_TRUE(runsOn(source(), sql)) << sql.toStdString();
+        ASSERT_TRUE(exec(source(), {sql}));
     QueryFixture f(source());
     WTable* picker = f.sheets.state().w_table;
     ASSERT_NE(picker, nullptr);
@@ -208,7 +208,7 @@ TEST_P(QueryCommands, TheMenuActsOnTheRowsAsOnATableSheets) {
     m.m_table.m_save->Clicked();
     ASSERT_EQ(f.dialogs().messageBoxes().size(), 1u);
     EXPECT_EQ(f.dialogs().messageBoxes().front().text, "Record Saved !");
-    EXPECT_EQ(f.query("SELECT id, label FROM " + table_ + " ORDER BY id"), (QStringList{"1|one", "3|three", "9|nine"}));
+    EXPECT_EQ(query(f.source(), "SELECT id, label FROM " + table_ + " ORDER BY id"), (QStringList{"1|one", "3|three", "9|nine"}));
     EXPECT_EQ(sheet->pendingStatements(), 0);
     // Retrieve runs the statement at the cursor again.
     sheet->editor->setCursorOffset(3);
@@ -220,11 +220,11 @@ TEST_P(QueryCommands, TheMenuActsOnTheRowsAsOnATableSheets) {
     EXPECT_EQ(f.sheets.state().gs_page, "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, QueryCommands, ::testing::Values(&sqliteCase, &postgresCase, &mariaDbCase),
+INSTANTIATE_TEST_SUITE_P(Servers, QueryCommands, ::testing::Values(&sqlite, &postgres, &mariadb),
                          [](const auto& info) { return std::string(info.param().label); });
 
 TEST(QueryHistory, WalksBackFromTheNewestAndEndsAtTheDraft) {
-    query::QueryHistory h;
+    querysheet::QueryHistory h;
     EXPECT_FALSE(h.previous("draft"));
     h.add("a");
     h.add("b");
@@ -267,7 +267,7 @@ TEST(ErrorPlace, IsWhereTheServersMessagePoints) {
     };
     for (const PlaceCase& c : cases) {
         const QString statement = QString::fromUtf8(c.statement);
-        const auto place = query::errorPlace(QString::fromUtf8(c.message), statement, c.dbms);
+        const auto place = querysheet::errorPlace(QString::fromUtf8(c.message), statement, c.dbms);
         if (!c.marked) {
             EXPECT_FALSE(place) << c.message;
             continue;

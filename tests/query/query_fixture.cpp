@@ -8,7 +8,7 @@
 #include "query/sql_editor.h"
 #include "query/w_query.h"
 
-QueryFixture::QueryFixture(const DataSourceCase& source) : sheets(source) {}
+QueryFixture::QueryFixture(const Source& source) : sheets(source) {}
 
 WQuery* QueryFixture::open() {
     sheets.frame().activateWindow();
@@ -32,5 +32,3 @@ void QueryFixture::run(WQuery* sheet, const QString& text) {
     sheet->editor->replaceAll(text);
     QTest::keyClick(sheet->editor, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
 }
-
-QString uniqueTable(const char* base) { return QString::fromLatin1(base) + QLatin1Char('_') + uniqueSuffix(); }

@@ -22,31 +22,28 @@
 
 namespace {
 
-class QueryTransaction : public ::testing::TestWithParam<const DataSourceCase& (*)()> {
+class QueryTransaction : public ::testing::TestWithParam<const Source& (*)()> {
 protected:
     void SetUp() override {
-        table_ = uniqueTable("qtx");
-        other_ = uniqueTable("qtx_other");
+        table_ = unique("qtx");
+        other_ = unique("qtx_other");
         drop();
         for (const QString& t : {table_, other_})
             for (const QString& sql : {"CREATE TABLE " + t + " (id INTEGER PRIMARY KEY, label VARCHAR(20), note TEXT)",
-                                       "INSERT INTO " + t + " VALUES (1, 'one', 'a')", "INSERT INTO " + t + " VALUES (2, 'two', 'b')"}) {
-                std::string error;
-                ASSERT_TRUE(runsOn(source(), sql, &error)) << sql.toStdString() << ": " << error;
-            }
+                                       "INSERT INTO " + t + " VALUES (1, 'one', 'a')", "INSERT INTO " + t + " VALUES (2, 'two', 'b')"})
+                ASSERT_TRUE(exec(source(), {sql}));
     }
     void TearDown() override {
         f_.reset();
         drop();
     }
     void drop() {
-        runsOn(source(), "DROP TABLE " + table_);
-        runsOn(source(), "DROP TABLE " + other_);
-        runsOn(source(), "DROP TABLE " + table_ + "_made");
+        exec(source(), {"DROP TABLE " + table_});
+        exec(source(), {"DROP TABLE " + other_});
+        exec(source(), {"DROP TABLE " + table_ + "_made"});
     }
-    const DataSourceCase& source() const { return GetParam()(); }
-    bool sqlite() const { return source().label == std::string("SQLite"); }
-    bool maria() const { return source().label == std::string("MariaDB"); }
+    const Source& source() const { return GetParam()(); }
+    bool onSqlite() const { return source().dbms == Dbms::SQLite; }
     QueryFixture& f() {
         if (!f_) f_ = std::make_unique<QueryFixture>(source());
         return *f_;
@@ -56,7 +53,7 @@ protected:
         if (sheet) sheet->editor->setFocus();
         return sheet;
     }
-    QStringList ids() { return f().query("SELECT id FROM " + table_ + " ORDER BY id"); }
+    QStringList ids() { return query(f().source(), "SELECT id FROM " + table_ + " ORDER BY id"); }
     QStringList boxes() {
         QStringList out;
         for (const auto& box : f().dialogs().messageBoxes()) out << box.title + ": " + box.text;
@@ -94,7 +91,7 @@ TEST_P(QueryTransaction, ChangesWaitUntilCommitOrRollback) {
     EXPECT_EQ(sheet->pendingStatements(), 1);
     key(Qt::Key_F12);
     EXPECT_EQ(sheet->pendingStatements(), 0);
-    EXPECT_EQ(f().query("SELECT id, label FROM " + table_ + " ORDER BY id"), (QStringList{"1|one", "2|two", "10|ten"}));
+    EXPECT_EQ(query(f().source(), "SELECT id, label FROM " + table_ + " ORDER BY id"), (QStringList{"1|one", "2|two", "10|ten"}));
     // The Commit and Rollback buttons do the same.
     QueryFixture::run(sheet, "DELETE FROM " + table_ + " WHERE id = 10");
     QTest::mouseClick(sheet->cb_rollback, Qt::LeftButton);
@@ -120,7 +117,7 @@ TEST_P(QueryTransaction, ClosingWithChangesWaitingAsksYesNoOrCancel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        runsOn(source(), "DELETE FROM " + table_ + " WHERE id = 11");
+        exec(source(), {"DELETE FROM " + table_ + " WHERE id = 11"});
         f_.reset();
         WQuery* sheet = open();
         ASSERT_NE(sheet, nullptr);
@@ -165,9 +162,9 @@ TEST_P(QueryTransaction, ExitCancelledAtTheQuestionKeepsTheProgramAndTheWork) {
 TEST_P(QueryTransaction, AnotherSheetsSaveLeavesThisSheetsWorkUncommitted) {
     // SQLite: the same database file, with the driver's wait for a lock cut from 100 s to half a second.
     std::unique_ptr<testenv::ScopedDsn> quick;
-    static const DataSourceCase quickLock{"SQLite", "Marvolent Test SQLite quick lock", [] { return testenv::Login{}; },
-                                          [] { return QString::fromStdString(testenv::sqliteDatabasePath()); }};
-    if (sqlite()) {
+    static const Source quickLock{"SQLite", Dbms::SQLite, "Marvolent Test SQLite quick lock", [] { return testenv::Login{}; },
+                                  [] { return QString::fromStdString(testenv::sqliteDatabasePath()); }};
+    if (onSqlite()) {
         quick = std::make_unique<testenv::ScopedDsn>(
             quickLock.dsn, std::vector<std::pair<std::string, std::string>>{
                                {"Driver", testenv::kSqliteDriver}, {"Database", testenv::sqliteDatabasePath()}, {"StepAPI", "1"}, {"Timeout", "500"}});
@@ -184,14 +181,14 @@ TEST_P(QueryTransaction, AnotherSheetsSaveLeavesThisSheetsWorkUncommitted) {
     ASSERT_TRUE(table->dw_1->acceptUserText(1, 2, "saved elsewhere"));
     f().dialogs().clear();
     f().sheets.menu().m_table.m_save->Clicked();
-    if (sqlite()) {
+    if (onSqlite()) {
         // One SQLite database takes one writer at a time: the save waits out the data source's
         // Timeout and keeps its change.
         EXPECT_EQ(boxes().back(), "Marvolent: Could not save data");
-        EXPECT_EQ(f().query("SELECT label FROM " + other_ + " WHERE id = 1"), QStringList{"one"});
+        EXPECT_EQ(query(f().source(), "SELECT label FROM " + other_ + " WHERE id = 1"), QStringList{"one"});
     } else {
         EXPECT_EQ(boxes(), QStringList{"Marvolent: Record Saved !"});
-        EXPECT_EQ(f().query("SELECT label FROM " + other_ + " WHERE id = 1"), QStringList{"saved elsewhere"});
+        EXPECT_EQ(query(f().source(), "SELECT label FROM " + other_ + " WHERE id = 1"), QStringList{"saved elsewhere"});
     }
     EXPECT_EQ(ids(), (QStringList{"1", "2"})) << "the other sheet's commit took none of this sheet's work";
     EXPECT_EQ(sheet->pendingStatements(), 1);
@@ -199,12 +196,12 @@ TEST_P(QueryTransaction, AnotherSheetsSaveLeavesThisSheetsWorkUncommitted) {
     f().sheets.frame().mdiArea()->setActiveSubWindow(sheet->sheetFrame());
     sheet->commit();
     EXPECT_EQ(ids(), (QStringList{"1", "2", "13"}));
-    if (sqlite()) {
+    if (onSqlite()) {
         f().sheets.frame().mdiArea()->setActiveSubWindow(table->sheetFrame());
         f().dialogs().clear();
         f().sheets.menu().m_table.m_save->Clicked();
         EXPECT_EQ(boxes(), QStringList{"Marvolent: Record Saved !"});
-        EXPECT_EQ(f().query("SELECT label FROM " + other_ + " WHERE id = 1"), QStringList{"saved elsewhere"});
+        EXPECT_EQ(query(f().source(), "SELECT label FROM " + other_ + " WHERE id = 1"), QStringList{"saved elsewhere"});
     }
     // And the query sheet's own Save refuses while its statements' work waits.
     f().sheets.frame().mdiArea()->setActiveSubWindow(sheet->sheetFrame());
@@ -215,12 +212,12 @@ TEST_P(QueryTransaction, AnotherSheetsSaveLeavesThisSheetsWorkUncommitted) {
     f().sheets.menu().m_table.m_save->Clicked();
     ASSERT_EQ(f().dialogs().messageBoxes().size(), 1u);
     EXPECT_TRUE(f().dialogs().messageBoxes().front().text.startsWith("Changes Not Committed !"));
-    EXPECT_EQ(f().query("SELECT label, note FROM " + table_ + " WHERE id = 13"), QStringList{"thirteen|x"});
+    EXPECT_EQ(query(f().source(), "SELECT label, note FROM " + table_ + " WHERE id = 13"), QStringList{"thirteen|x"});
     sheet->rollback();
     f().dialogs().clear();
     f().sheets.menu().m_table.m_save->Clicked();
     EXPECT_EQ(boxes(), QStringList{"Marvolent: Record Saved !"});
-    EXPECT_EQ(f().query("SELECT label, note FROM " + table_ + " WHERE id = 13"), QStringList{"typed|x"});
+    EXPECT_EQ(query(f().source(), "SELECT label, note FROM " + table_ + " WHERE id = 13"), QStringList{"typed|x"});
 }
 
 TEST_P(QueryTransaction, AScriptStopsAtTheErrorInItsThirdStatement) {
@@ -233,7 +230,7 @@ TEST_P(QueryTransaction, AScriptStopsAtTheErrorInItsThirdStatement) {
     const QString said = sheet->messages();
     EXPECT_TRUE(said.contains("Error in statement 3:")) << said.toStdString();
     // The SQLite driver posts every error of its library as HY000; the servers' own classes come through.
-    EXPECT_TRUE(said.contains(sqlite() ? "SQLSTATE HY000" : "SQLSTATE 42")) << said.toStdString();
+    EXPECT_TRUE(said.contains(onSqlite() ? "SQLSTATE HY000" : "SQLSTATE 42")) << said.toStdString();
     EXPECT_TRUE(said.contains("The script stopped at statement 3: 1 statement after it did not run.")) << said.toStdString();
     EXPECT_EQ(sheet->editor->markedText(), table_ + "_missing");
     EXPECT_TRUE(said.contains("The server points at line 3: " + table_ + "_missing")) << said.toStdString();
@@ -281,9 +278,9 @@ TEST_P(MariaDbTransaction, AStatementTheServerCommitsBeforeIsAskedAbout) {
     EXPECT_EQ(ids(), (QStringList{"1", "2", "40"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, QueryTransaction, ::testing::Values(&sqliteCase, &postgresCase, &mariaDbCase),
+INSTANTIATE_TEST_SUITE_P(Servers, QueryTransaction, ::testing::Values(&sqlite, &postgres, &mariadb),
                          [](const auto& info) { return std::string(info.param().label); });
-INSTANTIATE_TEST_SUITE_P(Servers, MariaDbTransaction, ::testing::Values(&mariaDbCase),
+INSTANTIATE_TEST_SUITE_P(Servers, MariaDbTransaction, ::testing::Values(&mariadb),
                          [](const auto& info) { return std::string(info.param().label); });
 
 }  // namespace

@@ -12,7 +12,7 @@ using grid::Dbms;
 // The statements' texts, joined by " | ".
 QString split(const QString& script, Dbms dbms) {
     QStringList out;
-    for (const query::StatementSpan& s : query::splitStatements(script, dbms)) out << script.mid(s.begin, s.end - s.begin);
+    for (const querysheet::StatementSpan& s : querysheet::splitStatements(script, dbms)) out << script.mid(s.begin, s.end - s.begin);
     return out.join(QStringLiteral(" | "));
 }
 
@@ -93,7 +93,7 @@ TEST(StatementAt, IsTheStatementTheCursorIsInOrJustEnded) {
         QString script = QString::fromUtf8(c.script);
         const qsizetype cursor = script.indexOf('|');
         script.remove(cursor, 1);
-        const auto at = query::statementAt(script, cursor, Dbms::SQLite);
+        const auto at = querysheet::statementAt(script, cursor, Dbms::SQLite);
         if (!c.statement) {
             EXPECT_FALSE(at) << c.script;
             continue;

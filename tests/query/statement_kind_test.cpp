@@ -9,7 +9,7 @@
 namespace {
 
 using grid::Dbms;
-using query::StatementKind;
+using querysheet::StatementKind;
 
 const char* name(StatementKind k) {
     switch (k) {
@@ -73,7 +73,7 @@ TEST(StatementKind, TellsReadsFromWorkThatWaitsForCommit) {
         {"", Dbms::SQLite, StatementKind::Changes},
     };
     for (const KindCase& c : cases)
-        EXPECT_STREQ(name(query::kindOf(QString::fromUtf8(c.statement), c.dbms)), name(c.kind)) << c.statement;
+        EXPECT_STREQ(name(querysheet::kindOf(QString::fromUtf8(c.statement), c.dbms)), name(c.kind)) << c.statement;
 }
 
 struct ShapeCase {
@@ -111,7 +111,7 @@ TEST(SelectShape, SaysWhyOnlyASelectOfOneTablesOwnColumnsCanBeEdited) {
         {"INSERT INTO t VALUES (1) RETURNING id", "Read-only: the statement is no SELECT of a table, so its rows belong to no table."},
     };
     for (const ShapeCase& c : cases)
-        EXPECT_EQ(query::shapeReason(QString::fromUtf8(c.select), Dbms::PostgreSQL), QString::fromUtf8(c.reason)) << c.select;
+        EXPECT_EQ(querysheet::shapeReason(QString::fromUtf8(c.select), Dbms::PostgreSQL), QString::fromUtf8(c.reason)) << c.select;
 }
 
 }  // namespace

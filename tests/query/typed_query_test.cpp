@@ -16,21 +16,19 @@
 
 namespace {
 
-class TypedQuery : public ::testing::TestWithParam<const DataSourceCase& (*)()> {
+class TypedQuery : public ::testing::TestWithParam<const Source& (*)()> {
 protected:
     void SetUp() override {
-        table_ = uniqueTable("qtyped") + "_rows";
-        runsOn(source(), "DROP TABLE " + table_);
+        table_ = unique("qtyped") + "_rows";
+        exec(source(), {"DROP TABLE " + table_});
         for (const QString& sql : {"CREATE TABLE " + table_ + " (id INTEGER PRIMARY KEY, label VARCHAR(20), note TEXT, ratio FLOAT)",
                                    "INSERT INTO " + table_ + " VALUES (1, 'one', 'first note', 0.5)",
                                    "INSERT INTO " + table_ + " VALUES (2, 'two', NULL, 2.25)",
-                                   "INSERT INTO " + table_ + " VALUES (3, 'three', 'third', -1.5)"}) {
-            std::string error;
-            ASSERT_TRUE(runsOn(source(), sql, &error)) << sql.toStdString() << ": " << error;
-        }
+                                   "INSERT INTO " + table_ + " VALUES (3, 'three', 'third', -1.5)"})
+            ASSERT_TRUE(exec(source(), {sql}));
     }
-    void TearDown() override { runsOn(source(), "DROP TABLE " + table_); }
-    const DataSourceCase& source() const { return GetParam()(); }
+    void TearDown() override { exec(source(), {"DROP TABLE " + table_}); }
+    const Source& source() const { return GetParam()(); }
     QString table_;
 };
 
@@ -92,7 +90,7 @@ TEST_P(TypedQuery, CtrlSpaceCompletesATableName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TypedQuery,
-                         ::testing::Values(&sqliteCase, &postgresCase, &mariaDbCase),
+                         ::testing::Values(&sqlite, &postgres, &mariadb),
                          [](const auto& info) { return std::string(info.param().label); });
 
 }  // namespace
