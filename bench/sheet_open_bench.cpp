@@ -40,11 +40,11 @@
 #include "main/kolvantis.h"
 #include "app/w_utama.h"
 #include "bench_support.h"
-#include "query/sql_editor.h"
-#include "query/w_query.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/environment.h"
 #include "odbc/core/statement.h"
+#include "query/sql_editor.h"
+#include "query/w_query.h"
 #include "runtime/micro_help.h"
 #include "user_steps.h"
 
@@ -226,8 +226,6 @@ Figures bareSide(const Server& server, const std::string& select, bool afterThre
     return out;
 }
 
-// The program: connected through File > Connect, the table chosen in the picker and Open pressed;
-// done when the status line reads "Number of rows : N".
 // The query sheet: opened by the frame's command once connected, the SELECT typed in and run with the
 // sheet's Run statement; done when the status line reads "Number of rows : N".
 Figures querySide(const Server& server, long long rows, bool announcing) {
@@ -241,16 +239,15 @@ Figures querySide(const Server& server, long long rows, bool announcing) {
     Kolvantis program(dialogs);
     program.create();
     program.open(QString());
-    AppState& state = program.state();
-    if (!bench::connectTo(state, QString::fromStdString(server.dsn), QString::fromStdString(server.uid),
+    if (!bench::connectTo(program, QString::fromStdString(server.dsn), QString::fromStdString(server.uid),
                           QString::fromStdString(server.pwd))) {
         std::fprintf(stderr, "%s: could not connect\n", server.label.c_str());
         return out;
     }
-    runtime::MicroHelp* line = state.w_utama->microHelpLine();
+    runtime::MicroHelp* line = program.frame()->microHelpLine();
     line->setAnnouncing(announcing);
-    state.w_utama->findChild<QAction*>(QStringLiteral("query_new"))->trigger();
-    auto* sheet = qobject_cast<WQuery*>(state.w_utama->GetActiveSheet());
+    program.frame()->findChild<QAction*>(QStringLiteral("query_new"))->trigger();
+    auto* sheet = qobject_cast<WQuery*>(program.frame()->GetActiveSheet());
     if (!sheet) {
         std::fprintf(stderr, "%s: no query sheet opened\n", server.label.c_str());
         return out;
@@ -297,6 +294,8 @@ Figures querySide(const Server& server, long long rows, bool announcing) {
     return out;
 }
 
+// The program: connected through File > Connect, the table chosen in the picker and Open pressed;
+// done when the status line reads "Number of rows : N".
 Figures sheetSide(const Server& server, long long rows, bool announcing) {
     Figures out;
     int argc = 1;
