@@ -309,10 +309,8 @@ bool comparesWithEquals(const std::string& typeName) {
 }
 
 std::string typeName(odbc::Statement& statement, SQLUSMALLINT column) {
-    char name[256] = {};
-    SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLColAttribute(statement.handle(), column, SQL_DESC_TYPE_NAME, name, sizeof name, &length, nullptr);
-    return SQL_SUCCEEDED(rc) ? std::string(name) : std::string();
+    std::string name;
+    return statement.columnText(column, SQL_DESC_TYPE_NAME, name).ok() ? name : std::string();
 }
 
 }  // namespace
