@@ -155,7 +155,6 @@ public:
     QString shownNotice() const;
     // Names the view of the rows for the screen reader: the table it shows.
     void setTableName(const QString& name);
-    QString tableName() const { return tableName_; }
 
     // Undo takes back the last change to the rows since the last retrieval or save: a value set
     // (typed, pasted, set to NULL or by SetItem), a row inserted or deleted; a paste and a delete of
@@ -199,7 +198,6 @@ public:
     // showCancel a progress report lets the user cancel. 1 when printed, 0 when the user cancelled
     // (nothing more is sent and a partial file is removed), -1 on failure (errorText() says why).
     int Print(bool showCancel);
-    const PrintSettings& printSettings() const { return printSettings_; }
 
     // "Export to CSV...": the rows shown, in their order, or only the selected rows when whole rows
     // are selected, to a file the user picks (see csv_export.h for the format). Rows to be deleted

@@ -123,7 +123,6 @@ public:
     bool busy();
     // A statement wrote through the connection: the work now waits for Commit or Rollback.
     void noteChanges();
-    bool hasPendingChanges() const { return pendingChanges_; }
     // Ends the transaction a read opened (which would hold SQLite's shared lock and PostgreSQL's
     // snapshot) unless written work waits in it for the caller's Commit or Rollback.
     void endReadTransaction();
