@@ -25,7 +25,7 @@ QString megabytes(qint64 bytes) { return QString::number(static_cast<double>(byt
 bool DataGrid::currentCellIsBinary() const {
     const GridDefinition* d = definition();
     const int column = nullTarget();
-    if (!d || retrieving_ || !rowShown(currentRow_) || !validColumn(column)) return false;
+    if (!d || isRetrieving() || !rowShown(currentRow_) || !validColumn(column)) return false;
     return d->columns[static_cast<std::size_t>(column - 1)].kind() == ValueKind::Binary;
 }
 

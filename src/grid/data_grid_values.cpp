@@ -34,13 +34,13 @@ int DataGrid::ViewValue() {
     cell.kind = c.kind();
     std::string_view bytes;
     if (rows().value(id, static_cast<std::size_t>(column - 1), bytes)) cell.value = std::string(bytes);
-    cell.editable = definition()->updatable() && !retrieving_;
+    cell.editable = definition()->updatable() && !isRetrieving();
     const std::shared_ptr<bool> alive = alive_;
     bool kept = false;
     // The window turns the event loop: the row is looked for again by its id when the edit is kept.
     ValueViewer viewer(cell, [this, id, column, &kept](const QString& text) {
         const std::size_t at = rows().indexOf(id);
-        if (at >= rows().rowCount() || retrieving_) {
+        if (at >= rows().rowCount() || isRetrieving()) {
             errorText_ = QStringLiteral("The row is no longer there to change.");
             dialogs_.messageBox({QStringLiteral("Data Entry Error"), errorText_, runtime::MessageIcon::Exclamation,
                                  runtime::MessageButtons::Ok});

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "grid/field_edit.h"
+#include "grid/cell_look.h"
 #include "grid/grid_model.h"
 
 namespace grid {
@@ -62,8 +63,8 @@ public:
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.data(GridModel::NullRole).toBool()) {
             option->text = GridModel::kNullText;
-            option->palette.setColor(QPalette::Text, GridModel::nullColor());
-            option->palette.setColor(QPalette::HighlightedText, GridModel::nullColor().lighter(150));
+            option->palette.setColor(QPalette::Text, CellLook::nullColor());
+            option->palette.setColor(QPalette::HighlightedText, CellLook::nullColor().lighter(150));
         }
     }
     // One line per cell: a break shows as its mark, not as a second line cut off below the first.
