@@ -168,6 +168,7 @@ void DataGrid::buildView() {
         stack_->removeWidget(view_);
         delete view_;
         view_ = nullptr;
+        rowsView_ = nullptr;
     }
     model_->resetRows(definition()->columns.size());
     const QFont labels = fontOf(*definition(), definition()->text, font());
@@ -183,7 +184,9 @@ void DataGrid::buildView() {
                     if (row > 0 && row != currentRow_) setCurrent(row, false);
                     form->viewport()->update();
                 });
+        connect(form, &FormView::editRefused, this, &DataGrid::tellReadOnly);
         view_ = form;
+        rowsView_ = form;
     } else {
         auto* table = new GridView(this);
         table->setModel(filter_);
@@ -212,10 +215,10 @@ void DataGrid::buildView() {
             const long row = modelRowAt(current.row() + 1);
             if (row > 0 && row != currentRow_) setCurrent(row, false);
         });
+        connect(table, &GridView::editRefused, this, &DataGrid::tellReadOnly);
         view_ = table;
+        rowsView_ = table;
     }
-    if (auto* table = qobject_cast<GridView*>(view_)) connect(table, &GridView::editRefused, this, &DataGrid::tellReadOnly);
-    if (auto* form = qobject_cast<FormView*>(view_)) connect(form, &FormView::editRefused, this, &DataGrid::tellReadOnly);
     nameView();
     view_->viewport()->installEventFilter(new ClickWatcher(view_, [this](long row) { viewClicked(modelRowAt(row)); }));
     QStringList names;
@@ -424,8 +427,7 @@ long DataGrid::DeletedCount() const { return model_->deletedCount(); }
 long DataGrid::ModifiedCount() const { return model_->modifiedCount(); }
 
 int DataGrid::AcceptText() {
-    if (auto* table = dynamic_cast<GridView*>(view_)) table->commitEditor();
-    if (auto* form = dynamic_cast<FormView*>(view_)) form->commitEditor();
+    if (rowsView_) rowsView_->commitEditor();
     return 1;
 }
 
@@ -521,19 +523,17 @@ int DataGrid::SortByHeader(int column) {
 }
 
 void DataGrid::showSortIndicator() {
-    auto* table = dynamic_cast<GridView*>(view_);
-    if (!table) return;
-    QHeaderView* header = table->horizontalHeader();
+    if (!rowsView_) return;
     if (!sorted_ || sortKeys_.empty())
-        header->setSortIndicator(-1, Qt::AscendingOrder);
+        rowsView_->showSortOrder(0, true);
     else
-        header->setSortIndicator(sortKeys_.front().column, sortKeys_.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        rowsView_->showSortOrder(sortKeys_.front().column + 1, sortKeys_.front().ascending);
 }
 
 int DataGrid::nullTarget() const {
     // In the form style the cell is the field the user is in.
-    if (auto* form = dynamic_cast<FormView*>(view_))
-        if (const int field = form->lastField(); field > 0) return field;
+    if (rowsView_)
+        if (const int field = rowsView_->lastField(); field > 0) return field;
     return currentColumn_;
 }
 
@@ -553,13 +553,9 @@ int DataGrid::SetToNull() {
     // The text being typed into the cell is what NULL replaces; the form's other fields are kept.
     const long row = currentRow_;
     const int column = nullTarget();
-    if (auto* table = dynamic_cast<GridView*>(view_)) table->discardEditor();
-    if (auto* form = dynamic_cast<FormView*>(view_)) {
-        form->dropTyped(column);
-        form->commitEditor();
-    }
+    if (rowsView_) rowsView_->dropTypingInto(column);
     model_->setUserNull(row, column);
-    if (auto* form = dynamic_cast<FormView*>(view_)) form->reloadEditor();
+    if (rowsView_) rowsView_->reloadEditor();
     return 1;
 }
 
@@ -612,7 +608,7 @@ void DataGrid::undone(long row) {
     if (row < 1) row = currentRow_;
     currentRow_ = std::min(row, RowCount());
     if (currentRow_ > 0) setCurrent(currentRow_, true);
-    if (auto* form = dynamic_cast<FormView*>(view_)) form->reloadEditor();
+    if (rowsView_) rowsView_->reloadEditor();
     emit changesundone();
 }
 

@@ -39,6 +39,7 @@ class GridContextMenu;
 class RowFilter;
 class GridView;
 class PageLayout;
+class RowsView;
 
 // The data grid control (dw_1): rows of one SELECT shown as a spreadsheet (Style Type=Grid) or as a
 // sequence of record forms (Type=Form), edited in buffers and saved with Update. Rows and columns are
@@ -363,7 +364,9 @@ private:
     std::unique_ptr<CellLook> look_;
     RowFilter* filter_ = nullptr;
     FindBar* findBar_ = nullptr;
+    // The view of the current style, as a widget and as what the grid asks of any view.
     QAbstractItemView* view_ = nullptr;
+    RowsView* rowsView_ = nullptr;
     QLabel* errorLabel_ = nullptr;
     QLabel* notice_ = nullptr;
     QString readOnlyReason_;

@@ -112,11 +112,7 @@ int DataGrid::LoadValueFromFile() {
         return refuseValueFile(kLoadTitle, QStringLiteral("The file %1 is larger than column %2 takes.").arg(shownPath, c.name));
 
     // The file's bytes replace what was being typed into the cell, as "Set to NULL" does.
-    if (auto* table = dynamic_cast<GridView*>(view_)) table->discardEditor();
-    if (auto* form = dynamic_cast<FormView*>(view_)) {
-        form->dropTyped(column);
-        form->commitEditor();
-    }
+    if (rowsView_) rowsView_->dropTypingInto(column);
     GridModel::UserEntry entry;
     entry.accepted = true;
     entry.value = std::string(data.constData(), static_cast<std::size_t>(data.size()));
@@ -128,7 +124,7 @@ int DataGrid::LoadValueFromFile() {
     model_->keepUserEntry(row, column, entry, QString());
     // An itemchanged handler may have closed the grid.
     if (!*alive) return 1;
-    if (auto* form = dynamic_cast<FormView*>(view_)) form->reloadEditor();
+    if (rowsView_) rowsView_->reloadEditor();
     errorText_.clear();
     return 1;
 }

@@ -53,7 +53,7 @@ int DataGrid::ViewValue() {
     dialogs_.runModal(viewer);
     if (!*alive) return kept ? 1 : 0;
     if (kept)
-        if (auto* form = dynamic_cast<FormView*>(view_)) form->reloadEditor();
+        if (rowsView_) rowsView_->reloadEditor();
     errorText_.clear();
     return kept ? 1 : 0;
 }

@@ -339,6 +339,10 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     return QTableView::edit(index, trigger, event);
 }
 
+void GridView::showSortOrder(int column, bool ascending) {
+    horizontalHeader()->setSortIndicator(column - 1, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
 void GridView::discardEditor() {
     if (state() != QAbstractItemView::EditingState) return;
     QWidget* editor = focusWidget();
