@@ -1,4 +1,5 @@
 // Copy, paste and the deletion of the selected rows.
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -12,7 +13,7 @@
 #include "grid/data_grid.h"
 #include "grid/grid_clipboard.h"
 #include "grid/grid_model.h"
-#include "grid/grid_view.h"
+#include "grid/rows_view.h"
 #include "runtime/dialogs.h"
 
 namespace grid {

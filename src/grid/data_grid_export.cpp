@@ -8,7 +8,7 @@
 #include "grid/csv_export.h"
 #include "grid/data_grid.h"
 #include "grid/grid_model.h"
-#include "grid/grid_view.h"
+#include "grid/rows_view.h"
 #include "runtime/dialogs.h"
 
 namespace grid {

@@ -5,9 +5,8 @@
 #include <QSaveFile>
 
 #include "grid/data_grid.h"
-#include "grid/form_view.h"
 #include "grid/grid_model.h"
-#include "grid/grid_view.h"
+#include "grid/rows_view.h"
 #include "runtime/dialogs.h"
 
 namespace grid {

@@ -4,10 +4,9 @@
 #include <QLabel>
 
 #include "grid/data_grid.h"
-#include "grid/form_view.h"
 #include "grid/go_to_row_dialog.h"
 #include "grid/grid_model.h"
-#include "grid/grid_view.h"
+#include "grid/rows_view.h"
 #include "grid/row_filter.h"
 #include "grid/value_viewer.h"
 #include "runtime/dialogs.h"
