@@ -302,26 +302,35 @@ EngineResult GridEngine::write(bool reset, const AskUnknowable& ask) {
         return failed(QStringLiteral("The connection to the server was lost, and connecting again failed:\n%1").arg(transaction_->SQLErrText))
             .withNote(kKeptNote);
     pendingSaved_.clear();
-    if (outcomeUnknown_)
-        if (EngineResult held = resolveHeld(ask); !held) return held;
     UpdateOutcome outcome;
-    if (EngineResult lent = writeKept(outcome); !lent) return lent;
-    if (!outcome.ok && outcome.connectionLost) {
-        // The server ended the session and took back its open transaction with it, so all is sent
-        // again, once. In auto-commit each statement that ran was committed on its own: those rows
-        // are asked about first.
+    // The server ended the session, found by a statement of the save (asking what a lost COMMIT
+    // wrote, or writing): it took back its open transaction with it, so all is asked and sent again
+    // in a new one, once.
+    const auto connectAgainAfter = [this](const EngineError& cause) -> std::optional<EngineError> {
+        transaction_->Rollback();
+        if (const std::optional<QString> why = connectAgain())
+            return cause.withMessage(cause.message + QStringLiteral("\n\nConnecting to the server again failed:\n%1").arg(*why))
+                .withNote(kKeptNote);
+        return std::nullopt;
+    };
+    for (bool again = false;; again = true) {
+        if (outcomeUnknown_) {
+            const EngineResult held = resolveHeld(ask);
+            if (!held && (again || !held.error().connectionLost)) return held;
+            if (!held) {
+                if (std::optional<EngineError> gone = connectAgainAfter(held.error())) return *gone;
+                continue;
+            }
+        }
+        if (EngineResult lent = writeKept(outcome); !lent) return lent;
+        if (outcome.ok || !outcome.connectionLost || again) break;
+        // In auto-commit each statement that ran was committed on its own: those rows are asked
+        // about first.
         if (transaction_->AutoCommit && outcome.statements > 0) {
             outcomeUnknown_ = true;
             lastSent_ = std::move(outcome.saved);
         }
-        transaction_->Rollback();
-        if (const std::optional<QString> why = connectAgain())
-            return outcome.error
-                .withMessage(outcome.error.message + QStringLiteral("\n\nConnecting to the server again failed:\n%1").arg(*why))
-                .withNote(kKeptNote);
-        if (outcomeUnknown_)
-            if (EngineResult held = resolveHeld(ask); !held) return held;
-        if (EngineResult lent = writeKept(outcome); !lent) return lent;
+        if (std::optional<EngineError> gone = connectAgainAfter(outcome.error)) return *gone;
     }
     if (!outcome.ok) {
         EngineError error = outcome.error;
