@@ -47,12 +47,7 @@ protected:
                      QStringLiteral("INSERT INTO %1 VALUES (4, '', 4.75)").arg(table)});
     }
     void open(const QString& style = kGrid) {
-        define(QStringLiteral("SELECT id, t, f FROM %1 ORDER BY id").arg(table), style);
-        grid->resize(640, 400);
-        grid->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
-        ASSERT_EQ(grid->Retrieve(), 4);
-        QApplication::processEvents();
+        GridTest::open(QStringLiteral("SELECT id, t, f FROM %1 ORDER BY id").arg(table), style, 4, Window::Exposed, {640, 400});
     }
 public:
     // The grid's rows by key: id -> "t|f", NULL as <null>.
