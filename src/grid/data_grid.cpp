@@ -18,7 +18,6 @@
 #include "grid/row_filter.h"
 #include "grid/sort_dialog.h"
 #include "grid/transaction.h"
-#include "grid/updater.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
 #include "runtime/screen_frame.h"
