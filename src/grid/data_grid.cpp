@@ -1,6 +1,5 @@
 #include "data_grid.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,6 +7,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "grid/cell_look.h"
 #include "grid/cell_text.h"
 #include "grid/find_bar.h"
 #include "grid/form_view.h"
@@ -18,9 +18,6 @@
 #include "grid/row_filter.h"
 #include "grid/sort_dialog.h"
 #include "grid/transaction.h"
-#include "grid/updater.h"
-#include "odbc/core/connection.h"
-#include "odbc/core/connection_lost.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
 #include "runtime/screen_frame.h"
@@ -28,13 +25,6 @@
 namespace grid {
 
 namespace {
-
-// Rows are raised for this long before the event loop turns again.
-constexpr qint64 kSliceMs = 10;
-// During a retrieval the view is told of new rows when they are this share of those it shows...
-constexpr long kGrowthShare = 16;
-// ... or at the latest this long after the last time.
-constexpr qint64 kLongestUnshownMs = 250;
 
 QFont fontOf(const GridDefinition& d, const Attributes& from, const QFont& fallback) {
     const QString face = d.attribute(from, QStringLiteral("Font.Face"));
@@ -93,7 +83,16 @@ DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent)
     stack_ = new QStackedLayout;
     stack_->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(stack_);
-    model_ = new GridModel(this);
+    engine_ = new GridEngine(this);
+    model_ = &engine_->model();
+    look_ = std::make_unique<CellLook>(this);
+    model_->setLook(look_.get());
+    engine_->setShowInterval([this] { return runtime::frameInterval(this); });
+    connect(engine_, &GridEngine::retrieveStarted, this, &DataGrid::retrieveStarted);
+    connect(engine_, &GridEngine::rowRetrieved, this, &DataGrid::rowRetrieved);
+    connect(engine_, &GridEngine::retrieveEnded, this, [this] {
+        if (loop_) loop_->quit();
+    });
     filter_ = new RowFilter(*model_, this);
     connect(findBar_, &FindBar::findRequested, this, [this](bool forward) { FindAgain(forward); });
     connect(findBar_, &FindBar::filterRequested, this, &DataGrid::applyBarFilter);
@@ -117,27 +116,29 @@ DataGrid::DataGrid(runtime::Dialogs& dialogs, QWidget* parent) : QWidget(parent)
     errorLabel_->setPalette(p);
     stack_->addWidget(errorLabel_);
     showError(QStringLiteral("The grid has no definition yet."));
-    growLater_.setSingleShot(true);
-    growLater_.setTimerType(Qt::PreciseTimer);
-    connect(&growLater_, &QTimer::timeout, this, &DataGrid::growShown);
     contextMenu_ = new GridContextMenu(*this, *this);
 }
 
 DataGrid::~DataGrid() {
     *alive_ = false;
     model_->closeEntry();
-    retrieval_.reset();
-    loan_.reset();
     if (loop_) loop_->quit();
     // The view goes while this object is whole: closing it can commit an open editor.
     delete view_;
     view_ = nullptr;
+    model_->setLook(nullptr);
 }
 
 bool DataGrid::refuseWhileRetrieving(const char* what) {
-    if (!retrieving_) return false;
+    if (!isRetrieving()) return false;
     errorText_ = QStringLiteral("%1 is not possible while rows are being retrieved.").arg(QLatin1String(what));
     return true;
+}
+
+bool DataGrid::refused(const char* what) {
+    const std::optional<EngineError> why = engine_->refusal(what);
+    if (why) errorText_ = why->message;
+    return why.has_value();
 }
 
 const GridDefinition* DataGrid::definition() const { return model_->definition(); }
@@ -166,6 +167,7 @@ void DataGrid::buildView() {
         stack_->removeWidget(view_);
         delete view_;
         view_ = nullptr;
+        rowsView_ = nullptr;
     }
     model_->resetRows(definition()->columns.size());
     const QFont labels = fontOf(*definition(), definition()->text, font());
@@ -181,11 +183,13 @@ void DataGrid::buildView() {
                     if (row > 0 && row != currentRow_) setCurrent(row, false);
                     form->viewport()->update();
                 });
+        connect(form, &FormView::editRefused, this, &DataGrid::tellReadOnly);
         view_ = form;
+        rowsView_ = form;
     } else {
         auto* table = new GridView(this);
         table->setModel(filter_);
-        model_->setHeaderFont(labels);
+        look_->setHeaderFont(labels);
         table->horizontalHeader()->setFont(labels);
         const QFontMetrics fm(font());
         const QFontMetrics hm(labels);
@@ -210,10 +214,10 @@ void DataGrid::buildView() {
             const long row = modelRowAt(current.row() + 1);
             if (row > 0 && row != currentRow_) setCurrent(row, false);
         });
+        connect(table, &GridView::editRefused, this, &DataGrid::tellReadOnly);
         view_ = table;
+        rowsView_ = table;
     }
-    if (auto* table = qobject_cast<GridView*>(view_)) connect(table, &GridView::editRefused, this, &DataGrid::tellReadOnly);
-    if (auto* form = qobject_cast<FormView*>(view_)) connect(form, &FormView::editRefused, this, &DataGrid::tellReadOnly);
     nameView();
     view_->viewport()->installEventFilter(new ClickWatcher(view_, [this](long row) { viewClicked(modelRowAt(row)); }));
     QStringList names;
@@ -226,25 +230,15 @@ void DataGrid::buildView() {
 void DataGrid::viewClicked(long row) { emit clicked(row); }
 
 int DataGrid::Create(const QString& syntax, QString& error) {
-    if (refuseWhileRetrieving("Create")) {
+    const EngineResult made = engine_->create(syntax);
+    if (!made) {
+        errorText_ = made.error().message;
         error = errorText_;
-        return -1;
-    }
-    QString why;
-    std::optional<GridDefinition> d = parseDefinition(syntax, why);
-    if (!d) {
-        if (syntax.trimmed().isEmpty()) {
-            why = QStringLiteral("The grid definition is empty.");
-            if (transaction_ && !transaction_->lastSyntaxError().isEmpty()) why += QLatin1Char(' ') + transaction_->lastSyntaxError();
-        }
-        model_->setDefinition(std::nullopt);
+        if (made.error().kind == EngineError::Kind::Refused) return -1;
         currentRow_ = 0;
-        errorText_ = why;
-        error = why;
-        showError(QStringLiteral("The grid could not be created.\n\n") + why);
+        showError(QStringLiteral("The grid could not be created.\n\n") + errorText_);
         return -1;
     }
-    model_->setDefinition(std::move(*d));
     notice_->hide();
     // A filter's column belongs to the definition it was set for.
     filter_->setFilter(QString(), false);
@@ -262,7 +256,7 @@ int DataGrid::Create(const QString& syntax, QString& error) {
 
 int DataGrid::SetTransObject(Transaction& transaction) {
     if (refuseWhileRetrieving("SetTransObject")) return -1;
-    transaction_ = &transaction;
+    engine_->setTransaction(transaction);
     if (!definition() && !transaction.lastSyntaxError().isEmpty())
         showError(QStringLiteral("The grid could not be created.\n\n") + transaction.lastSyntaxError());
     return 1;
@@ -275,224 +269,73 @@ void DataGrid::reportDatabaseError(const QString& title, const EngineError& erro
 }
 
 long DataGrid::Retrieve() {
-    if (refuseWhileRetrieving("Retrieve")) return -1;
-    if (refuseWithoutDefinition()) return -1;
-    if (!transaction_) {
+    if (refused("Retrieve")) return -1;
+    if (!engine_->transaction()) {
         errorText_ = QStringLiteral("The grid has no transaction object: call SetTransObject first.");
         showError(errorText_);
         return -1;
     }
     AcceptText();
-    // Found gone by an earlier call: connected again first, so this retrieval can work. When that
-    // fails, the retrieval fails as one whose first call did.
-    QString reconnectFailed;
-    const bool down = transaction_->connectionLost() && !transaction_->busy() && transaction_->Reconnect() != 0;
-    if (down) reconnectFailed = transaction_->SQLErrText;
-    DriverTraits traits = transaction_->traits();
-    if (!down) {
-        loan_.emplace(*transaction_, ConnectionLoan::Use::Read);
-        if (!*loan_) {
-            errorText_ = loan_->whyNot();
-            loan_.reset();
-            return -1;
-        }
-    }
-    retrieving_ = true;
-    // The rows come in the SELECT's order: no arrow claims otherwise.
-    sorted_ = false;
-    showSortIndicator();
-    cancelled_ = false;
-    stoppedAtLimit_ = false;
-    pendingRows_ = 0;
-    raised_ = 0;
-    sinceGrown_.invalidate();
-    model_->resetRows(definition()->columns.size());
-    outcomeUnknown_ = false;
-    pendingSaved_.clear();
-    lastSent_.clear();
-    foundHeld_.clear();
-    currentRow_ = 0;
-    showRows();
     const std::shared_ptr<bool> alive = alive_;
-    Transaction* transaction = transaction_;
-
-    emit retrievestart();
+    const EngineResult started = engine_->retrieve();
     if (!*alive) return -1;
-
-    odbc::Result error;
-    bool givenUp = false;
-    bool reconnected = false;
-    std::size_t limit = 0;  // set when the worker stopped at it
-    for (bool again = false; !down; again = true) {
-        // Each worker is a session of its own: a report of one that has ended is dropped.
-        retrieval_ = std::make_unique<RetrievalSession>(++session_, loan_->connection(), *definition(), traits, options_);
-        connect(retrieval_.get(), &RetrievalSession::rowsReady, this, &DataGrid::drain);
-        connect(retrieval_.get(), &RetrievalSession::ended, this, &DataGrid::drain);
-        connect(retrieval_.get(), &RetrievalSession::givenUp, this, [this](std::uint64_t session) {
-            if (session == session_ && loop_) loop_->quit();
-        });
+    if (!started) {
+        errorText_ = started.error().message;
+        return -1;
+    }
+    // The call blocks until the rows are in, the user's input handled meanwhile.
+    if (engine_->retrieving()) {
         QEventLoop loop;
         loop_ = &loop;
-        retrieval_->start();
         loop.exec();
         if (!*alive) return -1;
         loop_ = nullptr;
-        givenUp = !retrieval_->workerEnded();
-        if (givenUp) {
-            // Still lent to the worker: the transaction keeps the session, and the loan, until its
-            // call returns; the read is ended then.
-            loan_->keepUntilEnded(std::move(retrieval_));
-            loan_.reset();
-            break;
-        }
-        error = retrieval_->join();
-        if (retrieval_->stoppedAtLimit()) limit = retrieval_->limit();
-        retrieval_.reset();
-        loan_.reset();
-        if (error.ok() || !odbc::connectionLost(error)) break;
-        // A cancelled read returns at once, even from a server that stopped answering (whose
-        // connect would wait out the login timeout): the next call connects again.
-        if (cancelled_) break;
-        // The server ended the session: connected again, so the next call works. When no row had
-        // been raised yet nothing was shown, and the read is made again once; rows already shown
-        // stay as they are, with the error.
-        if (transaction->Reconnect() != 0) {
-            reconnectFailed = transaction->SQLErrText;
-            break;
-        }
-        reconnected = true;
-        if (again || raised_ > 0 || cancelled_) break;
-        traits = transaction->traits();
-        loan_.emplace(*transaction, ConnectionLoan::Use::Read);
-        if (!*loan_) {
-            loan_.reset();
-            break;
-        }
-        error = {};
-        pendingRows_ = 0;
-        model_->resetRows(definition()->columns.size());
     }
-    retrieving_ = false;
-    model_->truncateRetrieved(static_cast<std::size_t>(raised_));
-    syncModel();
-    if (givenUp) {
-        transaction->succeed();
+    const GridEngine::Retrieved retrieved = engine_->retrieved();
+    if (retrieved.givenUp) {
         errorText_ = QStringLiteral("The server has not answered the cancel; its connection is busy until it does.");
-    } else if (!error.ok() || down) {
-        // Down: the fields already hold why connecting failed.
-        if (!down) transaction->report(error, !reconnected);
-        QString message = QStringLiteral("The rows could not all be retrieved; the %1 rows read before the error are kept.")
-                              .arg(raised_);
-        if (!reconnectFailed.isEmpty())
-            message += QStringLiteral("\n\nConnecting to the server again failed:\n%1").arg(reconnectFailed);
-        reportDatabaseError(QStringLiteral("Retrieve Error"), down ? EngineError::plain(message) : EngineError::of(message, error));
+    } else if (retrieved.error) {
+        reportDatabaseError(QStringLiteral("Retrieve Error"), *retrieved.error);
         if (!*alive) return -1;
     } else {
-        transaction->succeed();
-        if (raised_ == 0) transaction->SQLCode = 100;
         errorText_.clear();
     }
-    if (limit > 0 && error.ok()) {
-        stoppedAtLimit_ = true;
-        errorText_ = memoryLimitMessage(raised_, limit);
+    if (retrieved.stoppedAtLimit > 0) {
+        errorText_ = memoryLimitMessage(retrieved.rows, retrieved.stoppedAtLimit);
         dialogs_.messageBox({QStringLiteral("Retrieve"), errorText_, runtime::MessageIcon::Exclamation, runtime::MessageButtons::Ok});
         if (!*alive) return -1;
     }
     if (currentRow_ > 0) setCurrent(currentRow_, true);
-    emit retrieveend(raised_);
-    return error.ok() && !down ? raised_ : -1;
+    emit retrieveend(retrieved.rows);
+    return retrieved.error ? -1 : retrieved.rows;
 }
 
-void DataGrid::drain(std::uint64_t session) {
-    if (!retrieval_ || session != retrieval_->id()) return;
-    // A handler's own event loop (a message box) can bring the next turn in here: the outer call
-    // still holds the rows and goes on when the handler returns.
-    if (draining_) return;
-    draining_ = true;
-    const std::shared_ptr<bool> alive = alive_;
-    QElapsedTimer slice;
-    slice.start();
-    bool yield = false;
-    while (!cancelled_ && !yield) {
-        if (pendingRows_ == 0) {
-            PackedBlock block;
-            if (!retrieval_->takeBlock(block)) break;
-            pendingRows_ = block.rowStarts.size();
-            model_->store().append(std::move(block));
-        }
-        while (pendingRows_ > 0) {
-            --pendingRows_;
-            ++raised_;
-            model_->showRetrieved(static_cast<std::size_t>(raised_));
-            if (raised_ == 1) currentRow_ = 1;
-            emit retrieverow(raised_);
-            if (!*alive) return;
-            if (cancelled_) break;
-            if ((raised_ & 31) == 0 && slice.elapsed() >= kSliceMs) {
-                yield = true;
-                break;
-            }
-        }
-    }
-    draining_ = false;
-    growShown();
-    if (!retrieval_ || session != retrieval_->id()) return;
-    if (yield && !cancelled_) {
-        retrieval_->reportAgain();
-        return;
-    }
-    finishDrain();
+void DataGrid::retrieveStarted() {
+    // The rows come in the SELECT's order: no arrow claims otherwise.
+    sorted_ = false;
+    showSortIndicator();
+    currentRow_ = 0;
+    showRows();
+    emit retrievestart();
 }
 
-void DataGrid::finishDrain() {
-    if (!retrieval_ || !loop_) return;
-    if (cancelled_) retrieval_->dropReady();
-    if (retrieval_->finished() && (pendingRows_ == 0 || cancelled_)) loop_->quit();
+void DataGrid::rowRetrieved(long row) {
+    if (row == 1) currentRow_ = 1;
+    emit retrieverow(row);
 }
 
-void DataGrid::syncModel() {
-    const long count = RowCount();
-    if (model_->shown() < count) model_->growTo(count);
-}
-
-void DataGrid::growShown() {
-    if (!retrieving_) {
-        syncModel();
-        return;
-    }
-    const long unshown = RowCount() - model_->shown();
-    if (unshown <= 0) return;
-    // A view answers each announcement of rows with a layout and a paint of the window around it,
-    // and its header then walks every row it holds: rows are announced at most once a frame, and
-    // in steps that grow with the rows shown, so that walking stays a constant share per row.
-    const qint64 frame = runtime::frameInterval(this);
-    const qint64 since = sinceGrown_.isValid() ? sinceGrown_.elapsed() : kLongestUnshownMs;
-    const bool enough = unshown >= model_->shown() / kGrowthShare;
-    if (since >= kLongestUnshownMs || (enough && since >= frame)) {
-        growLater_.stop();
-        sinceGrown_.start();
-        syncModel();
-        return;
-    }
-    const int wait = static_cast<int>(std::max<qint64>(1, (enough ? frame : kLongestUnshownMs) - since));
-    if (!growLater_.isActive() || growLater_.remainingTime() > wait) growLater_.start(wait);
-}
+void DataGrid::syncModel() { engine_->showAllRows(); }
 
 int DataGrid::DBCancel() {
-    if (!retrieving_ || !retrieval_) return 1;
-    cancelled_ = true;
-    pendingRows_ = 0;
-    // Its next report ends the wait, or its give-up when the driver's call does not return.
-    retrieval_->cancel();
-    if (!draining_) retrieval_->reportAgain();
+    engine_->cancelRetrieve();
     return 1;
 }
 
-long DataGrid::RowCount() const { return static_cast<long>(model_->rows().rowCount()); }
+long DataGrid::RowCount() const { return engine_->rowCount(); }
 
 const RowBuffer& DataGrid::rows() const { return model_->rows(); }
 
-std::size_t DataGrid::bytesHeld() const { return model_->rows().store().bytesHeld(); }
+std::size_t DataGrid::bytesHeld() const { return engine_->bytesHeld(); }
 
 void DataGrid::setCurrent(long row, bool scroll) {
     currentRow_ = row;
@@ -578,179 +421,53 @@ int DataGrid::DeleteRow(long row) {
     return 1;
 }
 
-long DataGrid::DeletedCount() const { return static_cast<long>(rows().deleted().size()); }
+long DataGrid::DeletedCount() const { return model_->deletedCount(); }
 
-long DataGrid::ModifiedCount() const {
-    long n = 0;
-    for (RowBuffer::RowId id : rows().order()) {
-        const RowStatus s = rows().status(id);
-        n += s == RowStatus::DataModified || s == RowStatus::NewModified;
-    }
-    return n;
-}
+long DataGrid::ModifiedCount() const { return model_->modifiedCount(); }
 
 int DataGrid::AcceptText() {
-    if (auto* table = dynamic_cast<GridView*>(view_)) table->commitEditor();
-    if (auto* form = dynamic_cast<FormView*>(view_)) form->commitEditor();
+    if (rowsView_) rowsView_->commitEditor();
     return 1;
 }
 
 int DataGrid::Update(bool resetFlags) {
-    if (refuseWhileRetrieving("Update")) return -1;
-    if (refuseWithoutDefinition()) return -1;
+    if (refused("Update")) return -1;
     AcceptText();
-    if (!rows().hasChanges()) return 1;
-    if (!definition()->updatable()) {
-        reportDatabaseError(QStringLiteral("Update Error"),
-                            EngineError::plain(QStringLiteral("These rows cannot be saved: they do not come from one "
-                                                              "table whose rows can be told apart.")));
+    const bool any = hasChanges();
+    const EngineResult written = engine_->write(resetFlags, askUnknowable());
+    if (!written) {
+        reportSaveError(written.error());
         return -1;
     }
-    if (!transaction_) {
-        errorText_ = QStringLiteral("The grid has no transaction object: call SetTransObject first.");
-        return -1;
-    }
-    const QString keptNote = QStringLiteral("\n\nNo change was lost: they are all still in the grid and the next save "
-                                            "sends them again.");
-    foundHeld_.clear();
-    // Found gone by an earlier call: connected again before anything is sent.
-    if (transaction_->connectionLost() && !transaction_->busy() && transaction_->Reconnect() != 0) {
-        const QString message =
-            QStringLiteral("The connection to the server was lost, and connecting again failed:\n%1").arg(transaction_->SQLErrText);
-        reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(message + keptNote));
-        errorText_ = message;
-        return -1;
-    }
-    pendingSaved_.clear();
-    if (outcomeUnknown_ && !resolveHeld()) return -1;
-    UpdateOutcome outcome;
-    if (!writeKept(outcome)) return -1;
-    if (!outcome.ok && outcome.connectionLost) {
-        // The server ended the session and took back its open transaction with it, so all is sent
-        // again, once. In auto-commit each statement that ran was committed on its own: those rows
-        // are asked about first.
-        if (transaction_->AutoCommit && outcome.statements > 0) {
-            outcomeUnknown_ = true;
-            lastSent_ = std::move(outcome.saved);
-        }
-        transaction_->Rollback();
-        if (transaction_->Reconnect() != 0) {
-            const EngineError error = outcome.error.withMessage(
-                outcome.error.message +
-                QStringLiteral("\n\nConnecting to the server again failed:\n%1").arg(transaction_->SQLErrText));
-            reportDatabaseError(QStringLiteral("Update Error"), error.withMessage(error.message + keptNote));
-            errorText_ = error.boxText();
-            return -1;
-        }
-        if (outcomeUnknown_ && !resolveHeld()) return -1;
-        if (!writeKept(outcome)) return -1;
-    }
-    if (!outcome.ok) {
-        if (outcome.statementFailed)
-            transaction_->report(outcome.error, outcome.connectionLost);
-        else
-            transaction_->fail(QString(), outcome.error.message);
-        reportDatabaseError(QStringLiteral("Update Error"), outcome.error.withMessage(outcome.error.message + keptNote));
-        errorText_ = outcome.error.boxText();
-        return -1;
-    }
-    pendingSaved_ = std::move(outcome.saved);
-    if (resetFlags) ResetUpdate();
-    transaction_->succeed();
-    errorText_.clear();
+    if (any) errorText_.clear();
     return 1;
 }
 
-bool DataGrid::writeKept(UpdateOutcome& outcome) {
-    // Asked for before the loan, and anew each time: a reconnect drops what was learnt of the last
-    // connection.
-    const odbc::IdentifierRules& rules = transaction_->identifierRules();
-    const DriverTraits traits = transaction_->traits();
-    ConnectionLoan loan(*transaction_, ConnectionLoan::Use::Write);
-    if (!loan) {
-        reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(loan.whyNot()));
-        return false;
-    }
-    outcome = writeChanges(loan.connection(), rules, traits, *definition(), rows(),
-                           static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)));
-    loan.end();
-    if (outcome.statements > 0) transaction_->noteChanges();
-    return true;
-}
-
-bool DataGrid::resolveHeld() {
-    const QString keptNote = QStringLiteral("\n\nNo change was lost: they are all still in the grid and the next save "
-                                            "sends them again.");
-    const odbc::IdentifierRules& rules = transaction_->identifierRules();
-    const DriverTraits traits = transaction_->traits();
-    ConnectionLoan loan(*transaction_, ConnectionLoan::Use::Write);
-    if (!loan) {
-        reportDatabaseError(QStringLiteral("Update Error"), EngineError::plain(loan.whyNot()));
-        return false;
-    }
-    const HeldOutcome held = findHeld(loan.connection(), rules, traits, *definition(), rows(), lastSent_,
-                                      static_cast<unsigned>(std::max(0, transaction_->UpdateTimeout)));
-    loan.end();
-    if (!held.ok) {
-        if (held.statementFailed)
-            transaction_->report(held.error, held.connectionLost);
-        else
-            transaction_->fail(QString(), held.error.message);
-        reportDatabaseError(QStringLiteral("Update Error"), held.error.withMessage(held.error.message + keptNote));
-        errorText_ = held.error.boxText();
-        return false;
-    }
-    std::size_t counted = held.held.size();
-    if (!held.unknowable.empty()) {
+AskUnknowable DataGrid::askUnknowable() {
+    return [this](std::size_t changes) {
         const int answer = dialogs_.messageBox(
             {QStringLiteral("Update"),
              QStringLiteral("The last save's commit lost its connection, and whether it went through cannot be told "
                             "for %1 of its changes: the table has neither a key nor a rowid, so a row cannot be told "
                             "from another holding the same values.\n\nYes sends them again (the table may then hold "
                             "them twice), No counts them as saved and does not send them, Cancel saves nothing now.")
-                 .arg(held.unknowable.size()),
+                 .arg(changes),
              runtime::MessageIcon::Question, runtime::MessageButtons::YesNoCancel, 3});
-        if (answer != 1 && answer != 2) {
-            errorText_ = QStringLiteral("Nothing was saved: whether the last save went through could not be told.");
-            return false;
-        }
-        if (answer == 2) {
-            for (RowBuffer::RowId id : held.unknowable) {
-                if (std::find(rows().deleted().begin(), rows().deleted().end(), id) != rows().deleted().end()) {
-                    model_->acceptHeldDelete(id);
-                    continue;
-                }
-                std::vector<Value> values(rows().columnCount());
-                for (std::size_t c = 0; c < values.size(); ++c) values[c] = rows().current(id, c);
-                model_->acceptHeld(id, values, std::nullopt);
-            }
-            counted += held.unknowable.size();
-        }
-    }
-    for (const HeldOutcome::Held& h : held.held) {
-        if (h.deleted)
-            model_->acceptHeldDelete(h.id);
-        else
-            model_->acceptHeld(h.id, h.values, h.rowId);
-    }
-    foundHeld_ = heldText(counted, held.kept);
-    outcomeUnknown_ = false;
-    lastSent_.clear();
-    return true;
+        return answer == 1 ? Unknowable::SendAgain : answer == 2 ? Unknowable::CountAsSaved : Unknowable::SaveNothing;
+    };
 }
 
-void DataGrid::setOutcomeUnknown() {
-    outcomeUnknown_ = true;
-    lastSent_ = std::move(pendingSaved_);
-    pendingSaved_.clear();
+void DataGrid::reportSaveError(const EngineError& error) {
+    errorText_ = error.text();
+    if (error.kind == EngineError::Kind::Failed)
+        dialogs_.messageBox({QStringLiteral("Update Error"), error.boxText(), runtime::MessageIcon::StopSign, runtime::MessageButtons::Ok});
+    else if (error.kind == EngineError::Kind::CommitFailed)
+        dialogs_.messageBox({QStringLiteral("Commit Error"), error.reason(), runtime::MessageIcon::StopSign});
 }
 
 int DataGrid::ResetUpdate() {
     if (refuseWhileRetrieving("ResetUpdate")) return -1;
-    model_->acceptSaved(&pendingSaved_);
-    pendingSaved_.clear();
-    outcomeUnknown_ = false;
-    lastSent_.clear();
+    engine_->resetUpdate();
     return 1;
 }
 
@@ -805,26 +522,24 @@ int DataGrid::SortByHeader(int column) {
 }
 
 void DataGrid::showSortIndicator() {
-    auto* table = dynamic_cast<GridView*>(view_);
-    if (!table) return;
-    QHeaderView* header = table->horizontalHeader();
+    if (!rowsView_) return;
     if (!sorted_ || sortKeys_.empty())
-        header->setSortIndicator(-1, Qt::AscendingOrder);
+        rowsView_->showSortOrder(0, true);
     else
-        header->setSortIndicator(sortKeys_.front().column, sortKeys_.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        rowsView_->showSortOrder(sortKeys_.front().column + 1, sortKeys_.front().ascending);
 }
 
 int DataGrid::nullTarget() const {
     // In the form style the cell is the field the user is in.
-    if (auto* form = dynamic_cast<FormView*>(view_))
-        if (const int field = form->lastField(); field > 0) return field;
+    if (rowsView_)
+        if (const int field = rowsView_->lastField(); field > 0) return field;
     return currentColumn_;
 }
 
 bool DataGrid::canSetToNull() const {
     const GridDefinition* d = definition();
     const int column = nullTarget();
-    if (!d || !d->updatable() || retrieving_ || !rowShown(currentRow_) || !validColumn(column)) return false;
+    if (!d || !d->updatable() || isRetrieving() || !rowShown(currentRow_) || !validColumn(column)) return false;
     return d->columns[static_cast<std::size_t>(column - 1)].nullable != 0;  // SQL_NO_NULLS
 }
 
@@ -837,17 +552,13 @@ int DataGrid::SetToNull() {
     // The text being typed into the cell is what NULL replaces; the form's other fields are kept.
     const long row = currentRow_;
     const int column = nullTarget();
-    if (auto* table = dynamic_cast<GridView*>(view_)) table->discardEditor();
-    if (auto* form = dynamic_cast<FormView*>(view_)) {
-        form->dropTyped(column);
-        form->commitEditor();
-    }
+    if (rowsView_) rowsView_->dropTypingInto(column);
     model_->setUserNull(row, column);
-    if (auto* form = dynamic_cast<FormView*>(view_)) form->reloadEditor();
+    if (rowsView_) rowsView_->reloadEditor();
     return 1;
 }
 
-bool DataGrid::canUndo() const { return definition() && !retrieving_ && model_->canUndo(); }
+bool DataGrid::canUndo() const { return definition() && !isRetrieving() && model_->canUndo(); }
 
 int DataGrid::Undo() {
     if (refuseWhileRetrieving("Undo")) return -1;
@@ -863,7 +574,7 @@ int DataGrid::Undo() {
 }
 
 bool DataGrid::canRevertRow() const {
-    if (!definition() || retrieving_ || !rowShown(currentRow_)) return false;
+    if (!definition() || isRetrieving() || !rowShown(currentRow_)) return false;
     return GetRowStatus(currentRow_) != RowStatus::NotModified;
 }
 
@@ -877,18 +588,7 @@ int DataGrid::RevertRow() {
         return -1;
     }
     const long row = currentRow_;
-    const RowBuffer::RowId id = rows().idAt(static_cast<std::size_t>(row - 1));
-    // One step, so that Undo brings the whole row's changes back.
-    model_->beginStep();
-    const RowStatus status = GetRowStatus(row);
-    if (status == RowStatus::New || status == RowStatus::NewModified) {
-        model_->deleteRow(row);
-    } else {
-        for (int c = 1; c <= static_cast<int>(definition()->columns.size()); ++c)
-            if (rows().modified(id, static_cast<std::size_t>(c - 1)))
-                model_->setValue(row, c, rows().original(id, static_cast<std::size_t>(c - 1)));
-    }
-    model_->endStep();
+    model_->revertRow(row);
     undone(row);
     return 1;
 }
@@ -907,7 +607,7 @@ void DataGrid::undone(long row) {
     if (row < 1) row = currentRow_;
     currentRow_ = std::min(row, RowCount());
     if (currentRow_ > 0) setCurrent(currentRow_, true);
-    if (auto* form = dynamic_cast<FormView*>(view_)) form->reloadEditor();
+    if (rowsView_) rowsView_->reloadEditor();
     emit changesundone();
 }
 
@@ -947,15 +647,9 @@ void DataGrid::refuseEntry(int column, const QString& why) {
                          runtime::MessageIcon::Exclamation, runtime::MessageButtons::Ok});
 }
 
-RowStatus DataGrid::GetRowStatus(long row) const {
-    if (!validRow(row)) return RowStatus::NotModified;
-    return rows().status(rows().idAt(static_cast<std::size_t>(row - 1)));
-}
+RowStatus DataGrid::GetRowStatus(long row) const { return model_->status(row); }
 
-bool DataGrid::GetItemModified(long row, int column) const {
-    if (!validRow(row) || !validColumn(column)) return false;
-    return rows().modified(rows().idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1));
-}
+bool DataGrid::GetItemModified(long row, int column) const { return model_->modified(row, column); }
 
 void DataGrid::Resize(int unitWidth, int unitHeight) {
     units_.setSize(unitWidth, unitHeight);

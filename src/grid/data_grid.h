@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -14,8 +11,8 @@
 
 #include "grid/definition.h"
 #include "grid/engine_error.h"
+#include "grid/grid_engine.h"
 #include "grid/print_settings.h"
-#include "grid/retrieval_session.h"
 #include "grid/row_buffer.h"
 #include "grid/sort.h"
 #include "grid/transaction.h"
@@ -34,19 +31,24 @@ class Dialogs;
 namespace grid {
 
 class Transaction;
+class CellLook;
 class GridModel;
-struct UpdateOutcome;
 class FindBar;
 class FormView;
 class GridContextMenu;
 class RowFilter;
 class GridView;
 class PageLayout;
+class RowsView;
 
 // The data grid control (dw_1): rows of one SELECT shown as a spreadsheet (Style Type=Grid) or as a
 // sequence of record forms (Type=Form), edited in buffers and saved with Update. Rows and columns are
 // numbered from 1; row 0 means none. Calls return 1 (or a count or row) on success and -1 on failure,
 // the reason then in errorText() and, for the database's errors, in the transaction's SQL fields.
+//
+// The rows, their retrieval and their save are the engine's (GridEngine, which needs no widget); this
+// widget holds the views over them, the find bar, the context menu, the clipboard, export and print,
+// and turns the engine's errors into the boxes the user sees.
 //
 // Events are Qt signals, emitted on the GUI thread in order and synchronously: a handler of
 // retrieverow may call DBCancel and read RowCount.
@@ -61,6 +63,15 @@ class DataGrid : public QWidget {
 public:
     explicit DataGrid(runtime::Dialogs& dialogs, QWidget* parent = nullptr);
     ~DataGrid() override;
+
+    // The rows, their retrieval and their save, without the widget.
+    GridEngine& engine() { return *engine_; }
+    const GridEngine& engine() const { return *engine_; }
+    // What a save asks the user when a lost COMMIT's work cannot be told: a box, Cancel its default.
+    AskUnknowable askUnknowable();
+    // Shows what a failed save shows ("Update Error", or "Commit Error" with the driver's reason;
+    // nothing for a refusal or the user's own choice), errorText() then saying why.
+    void reportSaveError(const EngineError& error);
 
     int Create(const QString& syntax, QString& error);
     int SetTransObject(Transaction& transaction);
@@ -96,11 +107,11 @@ public:
     // already. The next Update first finds out which it holds, by what the last Update read back of
     // each row, and sends only the others; where that cannot be told (a table with neither key nor
     // rowid) it asks. ResetUpdate and Retrieve end it, as the changes are then no longer kept.
-    void setOutcomeUnknown();
-    bool outcomeUnknown() const { return outcomeUnknown_; }
+    void setOutcomeUnknown() { engine_->setOutcomeUnknown(); }
+    bool outcomeUnknown() const { return engine_->outcomeUnknown(); }
     // What the last Update found the database to hold already of the kept changes, for the user;
     // empty when it held none or nothing was asked.
-    const QString& foundHeld() const { return foundHeld_; }
+    const QString& foundHeld() const { return engine_->foundHeld(); }
     // Commits what an open editor holds, as leaving the field would.
     int AcceptText();
 
@@ -155,7 +166,6 @@ public:
     QString shownNotice() const;
     // Names the view of the rows for the screen reader: the table it shows.
     void setTableName(const QString& name);
-    QString tableName() const { return tableName_; }
 
     // Undo takes back the last change to the rows since the last retrieval or save: a value set
     // (typed, pasted, set to NULL or by SetItem), a row inserted or deleted; a paste and a delete of
@@ -199,7 +209,6 @@ public:
     // showCancel a progress report lets the user cancel. 1 when printed, 0 when the user cancelled
     // (nothing more is sent and a partial file is removed), -1 on failure (errorText() says why).
     int Print(bool showCancel);
-    const PrintSettings& printSettings() const { return printSettings_; }
 
     // "Export to CSV...": the rows shown, in their order, or only the selected rows when whole rows
     // are selected, to a file the user picks (see csv_export.h for the format). Rows to be deleted
@@ -266,13 +275,13 @@ public:
     QString errorText() const { return errorText_; }
     // The text shown in place of the rows, empty when the rows are shown.
     QString shownError() const;
-    bool isRetrieving() const { return retrieving_; }
+    bool isRetrieving() const { return engine_->retrieving(); }
     // The last retrieval stopped by itself, as a cancel does, before the rows held by every grid
     // together would pass the memory limit; the box said so.
-    bool stoppedAtMemoryLimit() const { return stoppedAtLimit_; }
+    bool stoppedAtMemoryLimit() const { return engine_->retrieved().stoppedAtLimit > 0; }
     QAbstractItemView* view() const;
     std::size_t bytesHeld() const;
-    void setRetrieveOptions(const Retriever::Options& options) { options_ = options; }
+    void setRetrieveOptions(const Retriever::Options& options) { engine_->setRetrieveOptions(options); }
     // Rows the view knows of; during a retrieval it catches up with RowCount() once a screen frame,
     // and whenever a call needs the rows shown.
     long shownRows() const;
@@ -289,27 +298,20 @@ signals:
     void rowsdeleted(long count);
 
 private:
-
-    void drain(std::uint64_t session);
-    void finishDrain();
+    void retrieveStarted();
+    void rowRetrieved(long row);
     void showRows();
     void showError(const QString& text);
     void buildView();
+    // The views are told of every row retrieved so far.
     void syncModel();
-    // syncModel, during a retrieval at most once a screen frame.
-    void growShown();
     // Shows error in a stop box titled title; the driver's records, when there are any, below its message.
     void reportDatabaseError(const QString& title, const EngineError& error);
     void refuseEntry(int column, const QString& why);
-    // One pass of writeChanges over the kept changes, the connection lent for it; false, with the
-    // box shown, when it could not be lent.
-    bool writeKept(UpdateOutcome& outcome);
-    // After a commit whose answer was lost: what the database holds of the last save becomes the
-    // rows' originals and is not sent again. False, with the box shown, when that could not be
-    // found out or the user chose to save nothing now.
-    bool resolveHeld();
     void setCurrent(long row, bool scroll);
     bool refuseWhileRetrieving(const char* what);
+    // True, with the reason in errorText(), when the engine refuses (a retrieval runs, no definition).
+    bool refused(const char* what);
     // True, with the reason in errorText(), when the grid writes to no table.
     bool refuseWithoutDefinition();
     bool refuseReadOnly();
@@ -349,45 +351,30 @@ private:
     bool printing_ = false;
     bool exporting_ = false;
     GridContextMenu* contextMenu_ = nullptr;
-    Transaction* transaction_ = nullptr;
     std::vector<SortKey> sortKeys_;
     // The rows stand in the order of sortKeys_: since a Sort, until the next retrieval.
     bool sorted_ = false;
-    bool outcomeUnknown_ = false;
-    // What the last Update read back of each row it wrote, for ResetUpdate; and what the save whose
-    // commit lost its answer had sent, for the next Update.
-    SaveRecord pendingSaved_;
-    SaveRecord lastSent_;
-    QString foundHeld_;
     QString errorText_;
     long currentRow_ = 0;
     int currentColumn_ = 1;
     runtime::UnitGeometry units_;
 
-    GridModel* model_ = nullptr;
+    GridEngine* engine_ = nullptr;
+    GridModel* model_ = nullptr;  // the engine's
+    std::unique_ptr<CellLook> look_;
     RowFilter* filter_ = nullptr;
     FindBar* findBar_ = nullptr;
+    // The view of the current style, as a widget and as what the grid asks of any view.
     QAbstractItemView* view_ = nullptr;
+    RowsView* rowsView_ = nullptr;
     QLabel* errorLabel_ = nullptr;
     QLabel* notice_ = nullptr;
     QString readOnlyReason_;
     QString tableName_;
     QStackedLayout* stack_ = nullptr;
 
-    // Retrieval.
-    Retriever::Options options_;
-    std::unique_ptr<RetrievalSession> retrieval_;
+    // Retrieve's wait for the engine's retrieval to end.
     QEventLoop* loop_ = nullptr;
-    bool retrieving_ = false;
-    std::optional<ConnectionLoan> loan_;  // while a retrieval reads
-    bool cancelled_ = false;
-    bool stoppedAtLimit_ = false;
-    bool draining_ = false;
-    std::uint64_t session_ = 0;  // the last retrieval session's id; 0 before the first
-    std::size_t pendingRows_ = 0;
-    long raised_ = 0;
-    QElapsedTimer sinceGrown_;
-    QTimer growLater_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

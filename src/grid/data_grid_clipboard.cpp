@@ -1,4 +1,5 @@
 // Copy, paste and the deletion of the selected rows.
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -12,7 +13,7 @@
 #include "grid/data_grid.h"
 #include "grid/grid_clipboard.h"
 #include "grid/grid_model.h"
-#include "grid/grid_view.h"
+#include "grid/rows_view.h"
 #include "runtime/dialogs.h"
 
 namespace grid {
@@ -33,8 +34,7 @@ QString shownValue(const QString& value) {
 
 bool DataGrid::selectedRectangle(long& top, int& left, long& bottom, int& right) const {
     if (!definition() || viewRowCount() == 0) return false;
-    auto* table = dynamic_cast<GridView*>(view_);
-    const QItemSelectionModel* selection = table ? table->selectionModel() : nullptr;
+    const QItemSelectionModel* selection = rowsView_ ? rowsView_->cellSelection() : nullptr;
     // The ranges, not the indexes: a whole column of a million rows is one range.
     if (selection && selection->hasSelection()) {
         const QItemSelection ranges = selection->selection();
@@ -185,8 +185,7 @@ int DataGrid::Paste() {
 
 std::vector<long> DataGrid::rowsOfSelection() const {
     std::vector<long> rows;
-    auto* table = dynamic_cast<GridView*>(view_);
-    const QItemSelectionModel* selection = table ? table->selectionModel() : nullptr;
+    const QItemSelectionModel* selection = rowsView_ ? rowsView_->cellSelection() : nullptr;
     if (selection && selection->hasSelection()) {
         for (const QItemSelectionRange& r : selection->selection())
             for (int row = r.top(); row <= r.bottom(); ++row) rows.push_back(modelRowAt(row + 1));
@@ -211,8 +210,7 @@ long DataGrid::DeleteSelectedRows() {
         return -1;
     }
     // Cleared first: a selection of many ranges would be mended on every row removed.
-    auto* table = dynamic_cast<GridView*>(view_);
-    if (table) table->clearSelection();
+    if (QItemSelectionModel* selection = rowsView_ ? rowsView_->cellSelection() : nullptr) selection->clearSelection();
     // Many rows may go by a reset of the views, which would scroll back to the top.
     const int scrolled = view_ ? view_->verticalScrollBar()->value() : 0;
     model_->deleteRows(rows);

@@ -8,7 +8,7 @@
 #include "grid/csv_export.h"
 #include "grid/data_grid.h"
 #include "grid/grid_model.h"
-#include "grid/grid_view.h"
+#include "grid/rows_view.h"
 #include "runtime/dialogs.h"
 
 namespace grid {
@@ -21,14 +21,14 @@ const QString kTitle = QStringLiteral("Export to CSV");
 
 std::vector<long> DataGrid::selectedRows() const {
     std::vector<long> rows;
-    auto* table = dynamic_cast<GridView*>(view_);
-    if (!table || !table->selectionModel()) return rows;
-    const QItemSelectionModel& selection = *table->selectionModel();
+    const QItemSelectionModel* cells = rowsView_ ? rowsView_->cellSelection() : nullptr;
+    if (!cells) return rows;
+    const QItemSelectionModel& selection = *cells;
     const QModelIndexList whole = selection.selectedRows();
     // A click selects the cell it makes current; in a grid of one column that cell is a whole row,
     // and it says nothing about which rows the user wants.
-    const QModelIndexList cells = selection.selectedIndexes();
-    if (whole.isEmpty() || (cells.size() == 1 && cells.front() == table->currentIndex())) return rows;
+    const QModelIndexList picked = selection.selectedIndexes();
+    if (whole.isEmpty() || (picked.size() == 1 && picked.front() == selection.currentIndex())) return rows;
     rows.reserve(static_cast<std::size_t>(whole.size()));
     for (const QModelIndex& i : whole) rows.push_back(modelRowAt(i.row() + 1));
     std::sort(rows.begin(), rows.end());

@@ -5,9 +5,8 @@
 #include <QSaveFile>
 
 #include "grid/data_grid.h"
-#include "grid/form_view.h"
 #include "grid/grid_model.h"
-#include "grid/grid_view.h"
+#include "grid/rows_view.h"
 #include "runtime/dialogs.h"
 
 namespace grid {
@@ -25,7 +24,7 @@ QString megabytes(qint64 bytes) { return QString::number(static_cast<double>(byt
 bool DataGrid::currentCellIsBinary() const {
     const GridDefinition* d = definition();
     const int column = nullTarget();
-    if (!d || retrieving_ || !rowShown(currentRow_) || !validColumn(column)) return false;
+    if (!d || isRetrieving() || !rowShown(currentRow_) || !validColumn(column)) return false;
     return d->columns[static_cast<std::size_t>(column - 1)].kind() == ValueKind::Binary;
 }
 
@@ -112,11 +111,7 @@ int DataGrid::LoadValueFromFile() {
         return refuseValueFile(kLoadTitle, QStringLiteral("The file %1 is larger than column %2 takes.").arg(shownPath, c.name));
 
     // The file's bytes replace what was being typed into the cell, as "Set to NULL" does.
-    if (auto* table = dynamic_cast<GridView*>(view_)) table->discardEditor();
-    if (auto* form = dynamic_cast<FormView*>(view_)) {
-        form->dropTyped(column);
-        form->commitEditor();
-    }
+    if (rowsView_) rowsView_->dropTypingInto(column);
     GridModel::UserEntry entry;
     entry.accepted = true;
     entry.value = std::string(data.constData(), static_cast<std::size_t>(data.size()));
@@ -128,7 +123,7 @@ int DataGrid::LoadValueFromFile() {
     model_->keepUserEntry(row, column, entry, QString());
     // An itemchanged handler may have closed the grid.
     if (!*alive) return 1;
-    if (auto* form = dynamic_cast<FormView*>(view_)) form->reloadEditor();
+    if (rowsView_) rowsView_->reloadEditor();
     errorText_.clear();
     return 1;
 }

@@ -4,10 +4,9 @@
 #include <QLabel>
 
 #include "grid/data_grid.h"
-#include "grid/form_view.h"
 #include "grid/go_to_row_dialog.h"
 #include "grid/grid_model.h"
-#include "grid/grid_view.h"
+#include "grid/rows_view.h"
 #include "grid/row_filter.h"
 #include "grid/value_viewer.h"
 #include "runtime/dialogs.h"
@@ -34,13 +33,13 @@ int DataGrid::ViewValue() {
     cell.kind = c.kind();
     std::string_view bytes;
     if (rows().value(id, static_cast<std::size_t>(column - 1), bytes)) cell.value = std::string(bytes);
-    cell.editable = definition()->updatable() && !retrieving_;
+    cell.editable = definition()->updatable() && !isRetrieving();
     const std::shared_ptr<bool> alive = alive_;
     bool kept = false;
     // The window turns the event loop: the row is looked for again by its id when the edit is kept.
     ValueViewer viewer(cell, [this, id, column, &kept](const QString& text) {
         const std::size_t at = rows().indexOf(id);
-        if (at >= rows().rowCount() || retrieving_) {
+        if (at >= rows().rowCount() || isRetrieving()) {
             errorText_ = QStringLiteral("The row is no longer there to change.");
             dialogs_.messageBox({QStringLiteral("Data Entry Error"), errorText_, runtime::MessageIcon::Exclamation,
                                  runtime::MessageButtons::Ok});
@@ -53,7 +52,7 @@ int DataGrid::ViewValue() {
     dialogs_.runModal(viewer);
     if (!*alive) return kept ? 1 : 0;
     if (kept)
-        if (auto* form = dynamic_cast<FormView*>(view_)) form->reloadEditor();
+        if (rowsView_) rowsView_->reloadEditor();
     errorText_.clear();
     return kept ? 1 : 0;
 }

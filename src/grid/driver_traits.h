@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace odbc {
+class Connection;
+}
+
 namespace grid {
 
 // The servers whose ways the engine knows; Other gets the plain ODBC path.
@@ -30,5 +34,11 @@ struct DriverTraits {
     // default ones do not (MariaDB from 10.2: utf8mb4_nopad_bin); empty where "=" is exact already.
     QString exactTextCollation;
 };
+
+// The one place the engine asks a driver what it is and can do: every fact above, read from a live
+// connection. A caller keeps the answer for as long as that connection lives.
+DriverTraits readDriverTraits(odbc::Connection& connection);
+// The server alone, for a caller that needs no other fact; Other when the driver does not say.
+Dbms dbmsOf(odbc::Connection& connection);
 
 }  // namespace grid

@@ -2,12 +2,16 @@
 
 #include <QStringList>
 
+#include "odbc/core/connection_lost.h"
 #include "odbc/core/result.h"
 
 namespace grid {
 
 EngineError EngineError::of(const QString& message, const odbc::Result& result) {
-    return {message, result.ok() ? std::vector<odbc::DiagRecord>{} : result.diagnostics};
+    EngineError e = plain(message);
+    if (!result.ok()) e.records = result.diagnostics;
+    e.connectionLost = !result.ok() && odbc::connectionLost(result);
+    return e;
 }
 
 QString EngineError::sqlstate() const { return records.empty() ? QString() : QString::fromStdString(records.front().sqlstate); }
@@ -27,9 +31,16 @@ QString EngineError::diagnosticsText() const {
     return blocks.join(QStringLiteral("\n\n"));
 }
 
-QString EngineError::boxText() const {
+QString EngineError::text() const {
     if (records.empty()) return message;
     return message + QStringLiteral("\n\n") + diagnosticsText();
+}
+
+QString EngineError::boxText() const {
+    QString said = message;
+    if (!note.isEmpty()) said += QStringLiteral("\n\n") + note;
+    if (records.empty()) return said;
+    return said + QStringLiteral("\n\n") + diagnosticsText();
 }
 
 }  // namespace grid

@@ -20,6 +20,7 @@
 
 #include "grid/cell_text.h"
 #include "grid/field_edit.h"
+#include "grid/cell_look.h"
 #include "grid/grid_model.h"
 
 namespace grid {
@@ -102,7 +103,7 @@ void markField(QWidget* field, const GridModel& model, long row, int column) {
     field->setAccessibleDescription(said.join(QStringLiteral(", ")));
     // Only the base is set; unmarked, the field takes its parent's palette again.
     QPalette p;
-    if (mark != GridModel::CellMark::None) p.setColor(QPalette::Base, GridModel::markColor(mark));
+    if (mark != GridModel::CellMark::None) p.setColor(QPalette::Base, CellLook::markColor(mark));
     field->setPalette(p);
 }
 
@@ -263,14 +264,14 @@ public:
                               QFontMetrics(metrics.label).elidedText(d->columns[static_cast<std::size_t>(c)].name + QLatin1Char(':'), Qt::ElideRight, label.width()));
             const QRect field = metrics.fieldRect(block, c);
             if (const GridModel::CellMark mark = model_.mark(row, c + 1); mark != GridModel::CellMark::None)
-                painter->fillRect(field, GridModel::markColor(mark));
+                painter->fillRect(field, CellLook::markColor(mark));
             if (metrics.border) qDrawShadePanel(painter, field, option.palette, true, 1);
             painter->setFont(metrics.field);
             const bool null = model_.isNull(row, c + 1);
             const QString text = null ? GridModel::kNullText : model_.displayText(row, c + 1);
             if (null) {
-                painter->setFont(GridModel::nullFont(metrics.field));
-                painter->setPen(GridModel::nullColor());
+                painter->setFont(CellLook::nullFont(metrics.field));
+                painter->setPen(CellLook::nullColor());
             }
             const QRect inner = field.adjusted(4, 0, -4, 0);
             const Qt::Alignment align =

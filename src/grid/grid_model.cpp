@@ -4,11 +4,7 @@
 #include <climits>
 #include <vector>
 
-#include <QTextDocument>
-#include <QWidget>
-
 #include "grid/cell_text.h"
-#include "grid/value_preview.h"
 
 namespace grid {
 
@@ -20,13 +16,6 @@ constexpr std::size_t kRunsBeforeReset = 32;
 
 const QString GridModel::kNullText = QStringLiteral("NULL");
 const QString GridModel::kNullLookalikeText = QStringLiteral("Text, not a NULL value");
-
-QColor GridModel::nullColor() { return QColor(128, 128, 128); }
-
-QFont GridModel::nullFont(QFont font) {
-    font.setItalic(true);
-    return font;
-}
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -42,16 +31,6 @@ QString GridModel::markText(CellMark mark) {
     switch (mark) {
     case CellMark::Changed: return QStringLiteral("Changed");
     case CellMark::New: return QStringLiteral("New row");
-    case CellMark::None: break;
-    }
-    return {};
-}
-
-QColor GridModel::markColor(CellMark mark) {
-    // Pale enough for the grey of NULL and the selection's highlight to stay clear over them.
-    switch (mark) {
-    case CellMark::Changed: return QColor(255, 240, 190);
-    case CellMark::New: return QColor(212, 238, 212);
     case CellMark::None: break;
     }
     return {};
@@ -83,17 +62,6 @@ QString GridModel::displayText(long row, int column) const {
     std::string_view bytes;
     if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return {};
     return cellDisplayText(definition_->columns[static_cast<std::size_t>(column - 1)], bytes);
-}
-
-QString GridModel::toolTip(long row, int column) const {
-    if (!validRow(row) || !validColumn(column)) return {};
-    std::string_view bytes;
-    if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return {};
-    const ValueKind kind = definition_->columns[static_cast<std::size_t>(column - 1)].kind();
-    if (bytes.empty() && kind != ValueKind::Binary) return {};
-    // Rich text, so that a value holding "<b>" is shown as written, and a long line wraps; hex keeps
-    // its lines of sixteen.
-    return Qt::convertFromPlainText(valueTip(kind, bytes), kind == ValueKind::Binary ? Qt::WhiteSpacePre : Qt::WhiteSpaceNormal);
 }
 
 QString GridModel::accessibleDescription(long row, int column) const {
@@ -205,10 +173,6 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         const QString said = accessibleDescription(row, column);
         return said.isEmpty() ? QVariant() : QVariant(said);
     }
-    case Qt::ToolTipRole: {
-        const QString tip = toolTip(row, column);
-        return tip.isEmpty() ? QVariant() : QVariant(tip);
-    }
     case ShownCutRole: {
         std::string_view bytes;
         if (!rows_.value(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1), bytes)) return false;
@@ -217,25 +181,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return displayCutsText(bytes);
     }
     case MarkRole: return static_cast<int>(mark(row, column));
-    case Qt::BackgroundRole: {
-        const CellMark m = mark(row, column);
-        return m == CellMark::None ? QVariant() : QVariant(markColor(m));
-    }
-    case Qt::ForegroundRole:
-        if (isNull(row, column)) return nullColor();
-        return {};
-    case Qt::FontRole:
-        // Only NULL sets a font; every other cell keeps the view's.
-        if (isNull(row, column)) {
-            const auto* view = qobject_cast<const QWidget*>(QObject::parent());
-            return nullFont(view ? view->font() : QFont());
-        }
-        return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
             (rightAligned(d->columns[static_cast<std::size_t>(index.column())].kind()) ? Qt::AlignRight : Qt::AlignLeft) |
             Qt::AlignVCenter);
-    default: return {};
+    default: return look_ ? look_->cell(*this, row, column, role) : QVariant();
     }
 }
 
@@ -243,7 +193,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     const GridDefinition* d = definition();
     if (orientation == Qt::Horizontal && d && section >= 0 && section < static_cast<int>(d->columns.size())) {
         if (role == Qt::DisplayRole) return d->columns[static_cast<std::size_t>(section)].name;
-        if (role == Qt::FontRole) return headerFont_;
+        if (role == Qt::FontRole) return look_ ? look_->header(section, role) : QVariant();
     }
     if (orientation == Qt::Vertical && role == Qt::DisplayRole) return section + 1;
     // Deleted rows leave the grid; the row numbers say that they still wait for Save.
@@ -449,6 +399,40 @@ void GridModel::undoAll() {
     rows_.undoAll();
     shown_ = static_cast<long>(rows_.rowCount());
     endResetModel();
+}
+
+bool GridModel::revertRow(long row) {
+    const RowStatus s = status(row);
+    if (!validRow(row) || s == RowStatus::NotModified) return false;
+    const RowBuffer::RowId id = rows_.idAt(static_cast<std::size_t>(row - 1));
+    beginStep();
+    if (s == RowStatus::New || s == RowStatus::NewModified) {
+        deleteRow(row);
+    } else {
+        for (std::size_t c = 0; c < rows_.columnCount(); ++c)
+            if (rows_.modified(id, c)) setValue(row, static_cast<int>(c) + 1, rows_.original(id, c));
+    }
+    endStep();
+    return true;
+}
+
+RowStatus GridModel::status(long row) const {
+    if (!validRow(row)) return RowStatus::NotModified;
+    return rows_.status(rows_.idAt(static_cast<std::size_t>(row - 1)));
+}
+
+bool GridModel::modified(long row, int column) const {
+    if (!validRow(row) || !validColumn(column)) return false;
+    return rows_.modified(rows_.idAt(static_cast<std::size_t>(row - 1)), static_cast<std::size_t>(column - 1));
+}
+
+long GridModel::modifiedCount() const {
+    long n = 0;
+    for (RowBuffer::RowId id : rows_.order()) {
+        const RowStatus s = rows_.status(id);
+        n += s == RowStatus::DataModified || s == RowStatus::NewModified;
+    }
+    return n;
 }
 
 void GridModel::acceptSaved(SaveRecord* readBack) {

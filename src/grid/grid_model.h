@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QColor>
-#include <QFont>
 
 #include <optional>
 #include <vector>
@@ -18,10 +16,24 @@ namespace grid {
 // or proxy over the model stays whole. Values become QStrings only here, for the rows on screen.
 // rowCount() lags the retrieved rows during a retrieval and catches up once per slice of rows
 // (growTo). Rows and columns in the calls below are numbered from 1.
+//
+// The model answers with text, NULL and the change marks; how a cell looks on a screen (colours,
+// fonts, tooltips) it leaves to a Look its views set, so the model needs nothing of a screen.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The roles a view draws with beyond text and marks: Qt::BackgroundRole, ForegroundRole, FontRole,
+    // ToolTipRole and any other this model does not answer itself, of a cell and of a column's header.
+    class Look {
+    public:
+        virtual ~Look() = default;
+        virtual QVariant cell(const GridModel& model, long row, int column, int role) const = 0;
+        virtual QVariant header(int section, int role) const = 0;
+    };
+
     explicit GridModel(QObject* parent = nullptr);
+    // The look stays the caller's; nullptr answers none of its roles.
+    void setLook(const Look* look) { look_ = look; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -38,8 +50,8 @@ public:
         return definition_ && column >= 1 && column <= static_cast<int>(definition_->columns.size());
     }
 
-    // A NULL cell's data(): NullRole true, shown as kNullText in grey italic; the screen reader
-    // reads kNullText too, and an empty text as empty.
+    // A NULL cell's data(): NullRole true, shown as kNullText (in grey italic, by the look); the
+    // screen reader reads kNullText too, and an empty text as empty.
     static constexpr int NullRole = Qt::UserRole + 1;
     // True for a column whose values may hold line breaks (text), so its editor keeps them.
     static constexpr int LineBreaksRole = Qt::UserRole + 40;
@@ -50,26 +62,27 @@ public:
     // reader, so it never sounds like a NULL cell.
     static const QString kNullLookalikeText;
     static const QString kNullText;
-    static QColor nullColor();
-    static QFont nullFont(QFont font);
 
     // What sets a cell apart from the rows as retrieved or last saved: a value changed since, or a
-    // row not yet in the table. Shown as a background (BackgroundRole) and said to the screen reader
+    // row not yet in the table. Shown as a background (by the look) and said to the screen reader
     // (AccessibleDescriptionRole, markText); MarkRole gives the CellMark as an int.
     enum class CellMark { None, Changed, New };
     static constexpr int MarkRole = Qt::UserRole + 2;
     CellMark mark(long row, int column) const;
     static QString markText(CellMark mark);
-    static QColor markColor(CellMark mark);
 
     // What a cell shows; "" outside the rows and for NULL.
     QString displayText(long row, int column) const;
-    // A cell's tooltip as rich text: its value whole (see valueTip); empty for NULL and outside the rows.
-    QString toolTip(long row, int column) const;
     // What a cell says to the screen reader beside its text: the lookalike note and the change marks.
     QString accessibleDescription(long row, int column) const;
     // A cell of a row there is that holds NULL.
     bool isNull(long row, int column) const;
+    // The row's state against the table, and whether a value of it waits for a save.
+    RowStatus status(long row) const;
+    bool modified(long row, int column) const;
+    // Rows with a changed value that waits for a save, new ones included; rows deleted and not saved.
+    long modifiedCount() const;
+    long deletedCount() const { return static_cast<long>(rows_.deleted().size()); }
     // The value as an editor starts from it; nullopt for NULL and outside the rows.
     std::optional<QString> item(long row, int column) const;
     QString editText(long row, int column) const { return item(row, column).value_or(QString()); }
@@ -126,6 +139,9 @@ public:
     long undo();
     // Takes every step back, announced as a reset.
     void undoAll();
+    // The row back to its values as retrieved or last saved, as one step that Undo takes back; a new
+    // row goes. False when the row held no change.
+    bool revertRow(long row);
     // Not hiding Qt's sort(column, order), which a proxy or a view may call.
     using QAbstractTableModel::sort;
     // Cuts the retrieved rows to count, after a retrieval that ended early.
@@ -136,7 +152,6 @@ public:
     void acceptHeld(RowBuffer::RowId id, const std::vector<Value>& values, const Value& rowId);
     void acceptHeldDelete(RowBuffer::RowId id);
     long shown() const { return shown_; }
-    void setHeaderFont(const QFont& font) { headerFont_ = font; }
 
 signals:
     // Typed text that changed a value (text as typed).
@@ -152,7 +167,7 @@ private:
     std::optional<GridDefinition> definition_;
     RowBuffer rows_;
     long shown_ = 0;
-    QFont headerFont_;
+    const Look* look_ = nullptr;
     bool entryOpen_ = true;
 };
 

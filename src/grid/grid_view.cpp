@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "grid/field_edit.h"
+#include "grid/cell_look.h"
 #include "grid/grid_model.h"
 
 namespace grid {
@@ -62,8 +63,8 @@ public:
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.data(GridModel::NullRole).toBool()) {
             option->text = GridModel::kNullText;
-            option->palette.setColor(QPalette::Text, GridModel::nullColor());
-            option->palette.setColor(QPalette::HighlightedText, GridModel::nullColor().lighter(150));
+            option->palette.setColor(QPalette::Text, CellLook::nullColor());
+            option->palette.setColor(QPalette::HighlightedText, CellLook::nullColor().lighter(150));
         }
     }
     // One line per cell: a break shows as its mark, not as a second line cut off below the first.
@@ -336,6 +337,10 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
         return false;
     }
     return QTableView::edit(index, trigger, event);
+}
+
+void GridView::showSortOrder(int column, bool ascending) {
+    horizontalHeader()->setSortIndicator(column - 1, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void GridView::discardEditor() {

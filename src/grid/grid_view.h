@@ -4,18 +4,26 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "grid/rows_view.h"
+
 namespace grid {
 
 // The grid style: a spreadsheet with one uniform row height, so a million rows scroll as smoothly as
 // ten.
-class GridView : public QTableView {
+class GridView : public QTableView, public RowsView {
     Q_OBJECT
 public:
     explicit GridView(QWidget* parent = nullptr);
+    QAbstractItemView& itemView() override { return *this; }
     // Commits and closes an open editor, as leaving the field does.
-    void commitEditor();
+    void commitEditor() override;
     // Closes an open editor, dropping what it holds.
     void discardEditor();
+    void dropTypingInto(int) override { discardEditor(); }
+    void reloadEditor() override {}
+    int lastField() const override { return 0; }
+    QItemSelectionModel* cellSelection() const override { return selectionModel(); }
+    void showSortOrder(int column, bool ascending) override;
     // Every cell of a column (from 0) added to the selection, the current row kept.
     void selectWholeColumn(int column);
 

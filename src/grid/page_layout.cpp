@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "grid/cell_look.h"
 #include "grid/grid_model.h"
 #include "runtime/fonts.h"
 
@@ -260,9 +261,9 @@ void valueCell(QPainter& painter, const QFontMetricsF& fm, const QRectF& rect, Q
         return;
     }
     painter.save();
-    const QFont null = GridModel::nullFont(painter.font());
+    const QFont null = CellLook::nullFont(painter.font());
     painter.setFont(null);
-    painter.setPen(GridModel::nullColor());
+    painter.setPen(CellLook::nullColor());
     cell(painter, QFontMetricsF(null, painter.device()), rect, align, GridModel::kNullText);
     painter.restore();
 }

@@ -52,9 +52,6 @@ public:
     // The page (from 1) on which a row prints; rows before the first print on page 1, rows after the
     // last on the last row's page.
     long pageOfRow(long row, long rows) const;
-    long rowsPerPage() const { return rowsPerPage_; }
-    // Pages each stretch of rows takes: the bands of columns, or the pieces of a tall record.
-    int pagesPerStretch() const { return pieces_; }
     // The paint area used, in points.
     QRectF area() const { return area_; }
 
@@ -83,6 +80,7 @@ private:
     double labelLine_ = 0, valueLine_ = 0;
     double headerHeight_ = 0, rowHeight_ = 0, footerHeight_ = 0;
     long rowsPerPage_ = 1;
+    // Pages each stretch of rows takes: the bands of columns, or the pieces of a tall record.
     int pieces_ = 1;
     // Grid: the bands of columns.
     std::vector<std::vector<Column>> bands_;

@@ -112,11 +112,18 @@ odbc::Result RetrievalSession::join() {
     return retriever_->error();
 }
 
-std::unique_ptr<Retriever> RetrievalSession::release() {
+void RetrievalSession::whenReturned(QObject* context, std::function<void()> done) {
+    disconnect();
+    connect(this, &RetrievalSession::ended, context, [done = std::move(done)] { done(); }, Qt::QueuedConnection);
+    // Ended meanwhile, its end report already given to the first receiver: asked for once more.
+    if (workerEnded()) reportAgain();
+}
+
+void RetrievalSession::abandon() {
+    disconnect();
     stallTimer_.stop();
     watchTimer_.stop();
     if (retriever_) retriever_->setNotify({});
-    return std::move(retriever_);
 }
 
 }  // namespace grid

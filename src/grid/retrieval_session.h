@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "grid/retriever.h"
+#include "grid/transaction.h"
 
 namespace grid {
 
@@ -17,7 +18,8 @@ namespace grid {
 // SQLCancel of a call that stalls and the give-up on one that never returns. Every report is a
 // signal carrying the session's id, emitted on the GUI thread, so a receiver drops one of a session
 // that is no longer its own by comparing values; a session destroyed takes its pending reports with it.
-class RetrievalSession : public QObject {
+// Given up inside the driver, it is a StuckCall for the transaction to keep.
+class RetrievalSession : public QObject, public StuckCall {
     Q_OBJECT
 public:
     RetrievalSession(std::uint64_t id, odbc::Connection& connection, const GridDefinition& definition,
@@ -33,6 +35,7 @@ public:
     // The worker has ended and every block has been taken.
     bool finished() { return retriever_ && retriever_->finished(); }
     bool workerEnded() { return retriever_ && retriever_->ended(); }
+    bool returned() override { return workerEnded(); }
     // Asks for rowsReady again at the next turn of the event loop, for a receiver that yielded or
     // cancelled; answered after the end too.
     void reportAgain();
@@ -43,18 +46,19 @@ public:
     void cancel();
     bool cancelled() const { return cancelled_; }
     // SQLCancel now, stalled or not: for a custodian that must see the worker end.
-    void interrupt() {
+    void interrupt() override {
         if (retriever_) retriever_->interrupt();
     }
+    // For the custodian: its receivers hear nothing more; done runs, queued on context, once the
+    // worker has ended.
+    void whenReturned(QObject* context, std::function<void()> done) override;
+    void abandon() override;
 
     // After ended (not givenUp): waits for the worker and gives the error that ended the fetch.
     odbc::Result join();
     // After join(): the worker stopped because the rows held would pass this limit (bytes).
     bool stoppedAtLimit() const { return retriever_ && retriever_->stoppedAtLimit(); }
     std::size_t limit() const { return retriever_ ? retriever_->limit() : 0; }
-    // The worker, still in a driver call, for a custodian to hold until it returns; the session
-    // reports nothing more.
-    std::unique_ptr<Retriever> release();
 
     static constexpr std::chrono::milliseconds stallAfter{150};
     static constexpr std::chrono::milliseconds giveUpAfter{500};

@@ -309,37 +309,35 @@ bool comparesWithEquals(const std::string& typeName) {
 }
 
 std::string typeName(odbc::Statement& statement, SQLUSMALLINT column) {
-    char name[256] = {};
-    SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLColAttribute(statement.handle(), column, SQL_DESC_TYPE_NAME, name, sizeof name, &length, nullptr);
-    return SQL_SUCCEEDED(rc) ? std::string(name) : std::string();
+    std::string name;
+    return statement.columnText(column, SQL_DESC_TYPE_NAME, name).ok() ? name : std::string();
 }
 
 }  // namespace
 
 QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, QString& error) {
     lastSyntaxError_.clear();
-    auto refuse = [&](const QString& why) {
+    auto giveUp = [&](const QString& why) {
         error = why;
         lastSyntaxError_ = why;
         return QString();
     };
     GridDefinition d;
     QString why;
-    if (!parseStyle(style, d, why)) return refuse(why);
-    if (select.trimmed().isEmpty()) return refuse(QStringLiteral("There is no SELECT statement to build the grid from."));
-    if (lost_ && !busy() && Reconnect() != 0)
-        return refuse(QStringLiteral("The connection to the server was lost, and connecting again failed: %1").arg(SQLErrText));
+    if (!parseStyle(style, d, why)) return giveUp(why);
+    if (select.trimmed().isEmpty()) return giveUp(QStringLiteral("There is no SELECT statement to build the grid from."));
+    if (!connectAgainIfLost())
+        return giveUp(QStringLiteral("The connection to the server was lost, and connecting again failed: %1").arg(SQLErrText));
     if (!connected()) {
-        fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
-        return refuse(QStringLiteral("The transaction object is not connected: connect it before building a grid."));
+        refuse(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
+        return giveUp(QStringLiteral("The transaction object is not connected: connect it before building a grid."));
     }
     const DriverTraits traits = this->traits();
     const bool sqlite = traits.dbms == Dbms::SQLite;
     ConnectionLoan loan(*this, ConnectionLoan::Use::Describe);
     if (!loan) {
-        fail(QStringLiteral("HY010"), loan.whyNot());
-        return refuse(loan.whyNot());
+        refuse(QStringLiteral("HY010"), loan.whyNot());
+        return giveUp(loan.whyNot());
     }
 
     odbc::Statement statement(*connection_);
@@ -349,11 +347,11 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
     if (!r.ok()) {
         report(r);
         statement.closeCursor();  // psqlODBC frees the failed description only here
-        return refuse(QStringLiteral("The database did not accept the SELECT statement: %1").arg(SQLErrText));
+        return giveUp(QStringLiteral("The database did not accept the SELECT statement: %1").arg(SQLErrText));
     }
     if (count <= 0) {
-        fail(QString(), QStringLiteral("The statement returns no columns."));
-        return refuse(QStringLiteral("The statement returns no columns: a grid is built from a SELECT."));
+        refuse(QString(), QStringLiteral("The statement returns no columns."));
+        return giveUp(QStringLiteral("The statement returns no columns: a grid is built from a SELECT."));
     }
     std::vector<std::string> typeNames;
     for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
@@ -361,7 +359,7 @@ QString Transaction::SyntaxFromSQL(const QString& select, const QString& style, 
         r = statement.describeColumn(i, description);
         if (!r.ok()) {
             report(r);
-            return refuse(QStringLiteral("The columns of the SELECT statement could not be described: %1").arg(SQLErrText));
+            return giveUp(QStringLiteral("The columns of the SELECT statement could not be described: %1").arg(SQLErrText));
         }
         ColumnDef c;
         c.name = QString::fromStdString(description.name);

@@ -3,13 +3,11 @@
 #include <QObject>
 
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#include "grid/retrieval_session.h"
 #include "odbc/core/connect_string.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/connection_lost.h"
@@ -28,20 +26,6 @@ odbc::Result logIn(odbc::Environment& env, odbc::Connection& connection, const Q
     return connection.login(env, connectString.toStdString(), kLoginTimeoutSeconds);
 }
 
-Dbms dbmsOfName(const QString& name) {
-    if (name.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) return Dbms::SQLite;
-    if (name.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) return Dbms::PostgreSQL;
-    if (name.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) || name.contains(QLatin1String("MySQL"), Qt::CaseInsensitive))
-        return Dbms::MariaDB;
-    return Dbms::Other;
-}
-
-// "10.11.6-MariaDB-0+deb12u1" against 10.5; MySQL's versions (8.x) are of another line and never pass.
-bool atLeastVersion(const std::string& version, int major, int minor) {
-    int m = 0, n = 0;
-    if (std::sscanf(version.c_str(), "%d.%d", &m, &n) != 2) return false;
-    return m > major || (m == major && n >= minor);
-}
 }  // namespace
 
 std::optional<QString> connectStringOf(const QString& dbparm) {
@@ -124,18 +108,18 @@ Transaction::~Transaction() {
 }
 
 bool Transaction::stopKeptRetrieval() {
-    if (!kept_ || kept_->workerEnded())
+    if (!kept_ || kept_->returned())
         return true;
     kept_->interrupt();
     const auto giveUp = std::chrono::steady_clock::now() + kAbandonAfter;
-    while (!kept_->workerEnded() && std::chrono::steady_clock::now() < giveUp)
+    while (!kept_->returned() && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return kept_->workerEnded();
+    return kept_->returned();
 }
 
 void Transaction::abandonKeptRetrieval() {
     struct Abandoned {
-        std::unique_ptr<Retriever> worker;
+        std::unique_ptr<StuckCall> call;
         std::unique_ptr<odbc::IdentifierRules> rules;
         std::unique_ptr<odbc::Connection> connection;
         std::shared_ptr<odbc::Environment> env;
@@ -147,9 +131,9 @@ void Transaction::abandonKeptRetrieval() {
     std::lock_guard lock(guard);
     if (keptLoan_) keptLoan_->forget();
     keptLoan_.reset();
+    kept_->abandon();
     abandoned->push_back(std::make_unique<Abandoned>(
-        Abandoned{kept_->release(), std::move(rules_), std::move(connection_), std::move(env_)}));
-    kept_.reset();
+        Abandoned{std::move(kept_), std::move(rules_), std::move(connection_), std::move(env_)}));
     traits_.reset();
     busy_ = false;
 }
@@ -166,29 +150,28 @@ void Transaction::succeed() {
     lastError_ = {};
 }
 
-void Transaction::fail(const QString& state, const QString& text, long native) {
+void Transaction::refuse(const QString& state, const QString& text) {
     SQLCode = -1;
-    SQLDBCode = native;
+    SQLDBCode = 0;
     SQLState = state;
     SQLErrText = text;
     lastError_ = EngineError::plain(text);
-    if (!state.isEmpty() || native != 0) lastError_.records.push_back({state.toStdString(), static_cast<SQLINTEGER>(native), text.toStdString()});
 }
 
 int Transaction::Connect() {
     if (refuseWhenBusy())
         return -1;
     if (connected()) {
-        fail(QStringLiteral("08002"), QStringLiteral("The transaction object is already connected."));
+        refuse(QStringLiteral("08002"), QStringLiteral("The transaction object is already connected."));
         return -1;
     }
     if (DBMS.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) != 0) {
-        fail(QString(), QStringLiteral("Unknown database interface \"%1\": only ODBC is supported.").arg(DBMS));
+        refuse(QString(), QStringLiteral("Unknown database interface \"%1\": only ODBC is supported.").arg(DBMS));
         return -1;
     }
     const std::optional<QString> connectString = connectStringOf(DBParm);
     if (!connectString) {
-        fail(QString(), QStringLiteral("The connect parameters hold no Connectstring='...'."));
+        refuse(QString(), QStringLiteral("The connect parameters hold no Connectstring='...'."));
         return -1;
     }
     env_ = std::make_shared<odbc::Environment>();
@@ -255,11 +238,11 @@ int Transaction::Adopt(std::shared_ptr<odbc::Environment> environment, std::uniq
     if (refuseWhenBusy())
         return -1;
     if (connected()) {
-        fail(QStringLiteral("08002"), QStringLiteral("The transaction object is already connected."));
+        refuse(QStringLiteral("08002"), QStringLiteral("The transaction object is already connected."));
         return -1;
     }
     if (!environment || !connection || !connection->connected()) {
-        fail(QStringLiteral("08003"), QStringLiteral("There is no live connection to take over."));
+        refuse(QStringLiteral("08003"), QStringLiteral("There is no live connection to take over."));
         return -1;
     }
     const odbc::Result mode = connection->setAutocommit(AutoCommit);
@@ -277,7 +260,7 @@ int Transaction::Disconnect() {
         return -1;
     lost_ = false;  // not to be made again behind the user's back
     if (!connected()) {
-        fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
+        refuse(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return -1;
     }
     // Work not committed is rolled back, never committed behind the user's back.
@@ -304,7 +287,7 @@ int Transaction::endTransaction(bool commit) {
     if (refuseWhenBusy())
         return -1;
     if (!connected()) {
-        fail(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
+        refuse(QStringLiteral("08003"), QStringLiteral("The transaction object is not connected."));
         return -1;
     }
     const odbc::Result r = commit ? connection_->commit() : connection_->rollback();
@@ -318,25 +301,20 @@ int Transaction::endTransaction(bool commit) {
 }
 
 bool Transaction::busy() {
-    return busy_ && !(kept_ && kept_->workerEnded());
+    return busy_ && !(kept_ && kept_->returned());
 }
 
-void Transaction::keepUntilEnded(std::unique_ptr<RetrievalSession> session, ConnectionLoan&& loan) {
-    session->disconnect();
-    kept_ = std::move(session);
+void Transaction::keepUntilEnded(std::unique_ptr<StuckCall> call, ConnectionLoan&& loan) {
+    kept_ = std::move(call);
     keptLoan_.emplace(std::move(loan));
     if (!keeper_)
         keeper_ = std::make_unique<QObject>();
-    // Queued: the session is let go after its signal, not from inside it.
-    QObject::connect(kept_.get(), &RetrievalSession::ended, keeper_.get(), [this] { releaseEndedKept(); },
-                     Qt::QueuedConnection);
-    // Ended meanwhile, its end report already given to the grid: asked for once more.
-    if (kept_->workerEnded())
-        kept_->reportAgain();
+    // Through the keeper: the call is let go after its report, not from inside it.
+    kept_->whenReturned(keeper_.get(), [this] { releaseEndedKept(); });
 }
 
 void Transaction::releaseEndedKept() {
-    if (!kept_ || !kept_->workerEnded())
+    if (!kept_ || !kept_->returned())
         return;
     // The worker has ended: its thread is joined at once.
     kept_.reset();
@@ -352,7 +330,7 @@ bool Transaction::refuseWhenBusy() {
     releaseEndedKept();
     if (!busy_)
         return false;
-    fail(QStringLiteral("HY010"), QStringLiteral("The transaction object is busy: a retrieval is using its connection."));
+    refuse(QStringLiteral("HY010"), QStringLiteral("The transaction object is busy: a retrieval is using its connection."));
     return true;
 }
 
@@ -401,38 +379,7 @@ const DriverTraits& Transaction::traits() {
     releaseEndedKept();
     if (!connected() || busy_)
         return traits_ ? *traits_ : unknown;
-    if (!traits_) {
-        DriverTraits t;
-        {
-            SQLUINTEGER extensions = 0;
-            if (connection_->getInfo(SQL_GETDATA_EXTENSIONS, extensions).ok()) {
-                t.getDataOnBound = (extensions & SQL_GD_BOUND) != 0;
-                t.getDataInBlocks = t.getDataOnBound && (extensions & SQL_GD_BLOCK) != 0;
-            }
-            SQLUINTEGER schemaUsage = 0;
-            t.schemas = !connection_->getInfo(SQL_SCHEMA_USAGE, schemaUsage).ok() || schemaUsage != 0;
-            SQLUSMALLINT identifierCase = 0;
-            if (connection_->getInfo(SQL_IDENTIFIER_CASE, identifierCase).ok())
-                t.identifierCase = identifierCase;
-            std::string name;
-            if (connection_->getInfo(SQL_DBMS_NAME, name).ok())
-                t.dbmsName = QString::fromStdString(name);
-            t.dbms = dbmsOfName(t.dbmsName);
-            std::string version;
-            connection_->getInfo(SQL_DBMS_VER, version);
-            t.insertReturning = t.dbms == Dbms::PostgreSQL || (t.dbms == Dbms::MariaDB && atLeastVersion(version, 10, 5));
-            if (t.dbms == Dbms::MariaDB && atLeastVersion(version, 10, 2)) t.exactTextCollation = QStringLiteral("utf8mb4_nopad_bin");
-            t.readsWholeResultInTransaction = t.dbms == Dbms::SQLite;
-            // MariaDB Connector/ODBC 3.1 claims SQL_GD_BLOCK, but after SQLSetPos to a later row of the
-            // array SQLGetData still reads the first row's value.
-            if (t.dbms == Dbms::MariaDB) {
-                t.getDataInBlocks = false;
-                // It keeps the whole result on the client, so a static cursor costs nothing more.
-                t.refetchesRowOfStaticCursor = t.getDataOnBound;
-            }
-        }
-        traits_ = t;
-    }
+    if (!traits_) traits_ = readDriverTraits(*connection_);
     return *traits_;
 }
 
@@ -444,18 +391,16 @@ const odbc::IdentifierRules& Transaction::identifierRules() {
     return rules_ ? *rules_ : plain;
 }
 
-void Transaction::report(const odbc::Result& result, bool current) {
+void Transaction::report(const odbc::Result& result) {
     if (result.ok()) {
         succeed();
         return;
     }
-    if (current && odbc::connectionLost(result))
-        lost_ = true;
-    failWith(result);
+    report(EngineError::of(QString(), result));
 }
 
-void Transaction::report(const EngineError& error, bool connectionLost) {
-    if (connectionLost)
+void Transaction::report(const EngineError& error) {
+    if (error.connectionLost)
         lost_ = true;
     failWith(error);
 }
@@ -463,9 +408,14 @@ void Transaction::report(const EngineError& error, bool connectionLost) {
 void Transaction::failWith(const odbc::Result& result) { failWith(EngineError::of(QString(), result)); }
 
 void Transaction::failWith(const EngineError& error) {
-    fail(error.sqlstate(), error.driverText(), error.nativeCode());
-    lastError_ = error.withMessage(SQLErrText);
+    SQLCode = -1;
+    SQLDBCode = error.nativeCode();
+    SQLState = error.sqlstate();
+    SQLErrText = error.reason();
+    lastError_ = error.fromDriver() ? error.withMessage(SQLErrText) : error;
 }
+
+bool Transaction::connectAgainIfLost() { return !lost_ || busy() || Reconnect() == 0; }
 
 ConnectionLoan::ConnectionLoan(Transaction& transaction, Use use) : transaction_(&transaction), use_(use) {
     // Learnt before the loan: while lent, the transaction answers only from what it knows.
@@ -493,8 +443,8 @@ void ConnectionLoan::end() {
     transaction_->endReadTransaction();
 }
 
-void ConnectionLoan::keepUntilEnded(std::unique_ptr<RetrievalSession> session) {
-    transaction_->keepUntilEnded(std::move(session), std::move(*this));
+void ConnectionLoan::keepUntilEnded(std::unique_ptr<StuckCall> call) {
+    transaction_->keepUntilEnded(std::move(call), std::move(*this));
 }
 
 }  // namespace grid

@@ -5,6 +5,7 @@
 #include "grid/driver_traits.h"
 #include "grid/engine_error.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,9 +20,22 @@ struct Result;
 
 namespace grid {
 
-class RetrievalSession;
-
 class Transaction;
+
+// Work that borrowed the connection and is still inside a driver call its owner gave up waiting for
+// (a retrieval cancelled on a server that stopped answering). The transaction keeps it, with the
+// loan, until the call returns.
+class StuckCall {
+public:
+    virtual ~StuckCall() = default;
+    virtual bool returned() = 0;
+    // Asks the driver to end the call (SQLCancel); it may or may not return then.
+    virtual void interrupt() = 0;
+    // done runs queued on context's thread once the call has returned, unless context is gone by then.
+    virtual void whenReturned(QObject* context, std::function<void()> done) = 0;
+    // Nothing is reported any more, and the object is never destroyed: what it is inside stays as it is.
+    virtual void abandon() = 0;
+};
 
 // One lending of the connection: to a retrieval (Read), a save (Write) or a statement described
 // without fetching (Describe). Held from construction; the end undoes what the kind began, in
@@ -42,10 +56,9 @@ public:
     const QString& whyNot() const { return whyNot_; }
     odbc::Connection& connection() const;
     void end();
-    // A session whose worker did not come back from the driver: the transaction keeps it, and this
-    // loan, until its call returns; the connection stays lent meanwhile. The session reports nothing
-    // more to its receivers.
-    void keepUntilEnded(std::unique_ptr<RetrievalSession> session);
+    // Work whose call did not come back from the driver: the transaction keeps it, and this loan,
+    // until its call returns; the connection stays lent meanwhile.
+    void keepUntilEnded(std::unique_ptr<StuckCall> call);
 
 private:
     friend class Transaction;
@@ -94,6 +107,10 @@ public:
     // inside a driver call on the old connection is interrupted, and left with it when the call does
     // not end. 0 on success; otherwise the SQL fields say why and connectionLost() stays true.
     int Reconnect();
+    // The one rule for a connection found gone by an earlier call: connected again before anything
+    // is sent on it, unless a retrieval holds it. False only when connecting again failed (the SQL
+    // fields say why).
+    bool connectAgainIfLost();
     // A call found the connection gone (see odbc::connectionLost), or connecting again failed, and no
     // connect has succeeded since.
     bool connectionLost() const { return lost_; }
@@ -123,7 +140,6 @@ public:
     bool busy();
     // A statement wrote through the connection: the work now waits for Commit or Rollback.
     void noteChanges();
-    bool hasPendingChanges() const { return pendingChanges_; }
     // Ends the transaction a read opened (which would hold SQLite's shared lock and PostgreSQL's
     // snapshot) unless written work waits in it for the caller's Commit or Rollback.
     void endReadTransaction();
@@ -134,21 +150,22 @@ public:
     const DriverTraits& traits();
     const odbc::IdentifierRules& identifierRules();
 
-    // Fills SQLCode, SQLDBCode, SQLState and SQLErrText from a call's outcome. A failure that found
-    // the connection gone marks it lost, unless it came from a connection since made again (current
-    // false).
-    void report(const odbc::Result& result, bool current = true);
-    // The same from a failure the engine kept: its records, and whether it found the connection gone.
-    void report(const EngineError& error, bool connectionLost);
+    // Fills SQLCode, SQLDBCode, SQLState and SQLErrText from a call's outcome; a failure that found
+    // the connection gone marks it lost.
+    void report(const odbc::Result& result);
+    // The same from a failure the engine kept (its connectionLost says whether to mark the connection
+    // lost). SQLErrText holds every record's text, or the message where the driver posted none.
+    void report(const EngineError& error);
     void succeed();
-    void fail(const QString& state, const QString& text, long native = 0);
     // The last call's failure whole: every record the driver posted, where SQLState and SQLDBCode
     // hold the first one's. Empty after a success.
     const EngineError& lastError() const { return lastError_; }
 
 private:
-    // fail() with every record; the connection is not marked lost. SQLErrText holds every record's
-    // text, not the engine's message.
+    // A call of the transaction object refused on its own: SQLState is the object's code for it
+    // (08002, 08003, HY010); no driver record is made up for it.
+    void refuse(const QString& state, const QString& text);
+    // report() of a failure, without marking the connection lost.
     void failWith(const odbc::Result& result);
     void failWith(const EngineError& error);
     int endTransaction(bool commit);
@@ -171,10 +188,10 @@ private:
     // A cancelled retrieval whose driver call has not returned (the server does not answer), with
     // its loan: ended, as after any other read, once the call returns.
     friend class ConnectionLoan;
-    void keepUntilEnded(std::unique_ptr<RetrievalSession> session, ConnectionLoan&& loan);
-    std::unique_ptr<RetrievalSession> kept_;
+    void keepUntilEnded(std::unique_ptr<StuckCall> call, ConnectionLoan&& loan);
+    std::unique_ptr<StuckCall> kept_;
     std::optional<ConnectionLoan> keptLoan_;
-    // Receives the kept session's end report; gone with the transaction, and the report with it.
+    // Receives the kept call's end report; gone with the transaction, and the report with it.
     std::unique_ptr<QObject> keeper_;
     bool pendingChanges_ = false;
     bool lost_ = false;

@@ -272,10 +272,6 @@ bool isLongSqlType(int sqlType) {
     return sqlType == SQL_LONGVARCHAR || sqlType == SQL_WLONGVARCHAR || sqlType == SQL_LONGVARBINARY;
 }
 
-bool isTextSqlType(int sqlType) { return kindOfSqlType(sqlType) == ValueKind::Text; }
-
-bool isBinarySqlType(int sqlType) { return kindOfSqlType(sqlType) == ValueKind::Binary; }
-
 QString sqlTypeName(int sqlType) {
     for (const TypeName& t : kTypeNames)
         if (t.type == sqlType) return QString::fromLatin1(t.name);

@@ -20,8 +20,6 @@ ValueKind kindOfSqlType(int sqlType);
 // Types whose values have no useful upper size: never bound at their reported size, never compared
 // in a WHERE clause.
 bool isLongSqlType(int sqlType);
-bool isTextSqlType(int sqlType);
-bool isBinarySqlType(int sqlType);
 
 // Lower-case ODBC name of a type ("integer", "wvarchar", ...); empty for a type without a name.
 QString sqlTypeName(int sqlType);

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "grid/definition.h"
+#include "grid/driver_traits.h"
 #include "odbc/core/connection.h"
 #include "odbc/core/identifier_rules.h"
 #include "odbc/core/statement.h"
@@ -35,7 +36,7 @@ CatalogScope CatalogScope::of(odbc::Connection& connection, const QList<TableEnt
     if (scope.catalog.isEmpty() && connection.getInfo(SQL_DATABASE_NAME, text).ok())
         scope.catalog = QString::fromStdString(text);
     scope.schema = shared(listed, &TableEntry::schema);
-    if (scope.schema.isEmpty() && connection.getInfo(SQL_DBMS_NAME, text).ok() && text == "PostgreSQL") {
+    if (scope.schema.isEmpty() && grid::dbmsOf(connection) == grid::Dbms::PostgreSQL) {
         odbc::Statement statement(connection);
         std::optional<std::string> value;
         if (statement.valid() && statement.execDirect("SELECT current_schema()").ok() &&
@@ -142,11 +143,10 @@ bool answersOne(odbc::Connection& connection, const char* sql, const std::vector
 }  // namespace
 
 bool serverSaysReadOnly(odbc::Connection& connection, const TableEntry& table) {
-    std::string dbms;
-    if (table.name.isEmpty() || !connection.getInfo(SQL_DBMS_NAME, dbms).ok())
+    if (table.name.isEmpty())
         return false;
-    const QString name = QString::fromStdString(dbms);
-    if (name.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+    const grid::Dbms dbms = grid::dbmsOf(connection);
+    if (dbms == grid::Dbms::SQLite) {
         // Even a view with INSTEAD OF triggers: SQLite counts no row changed through them, so no save
         // of its rows could ever be confirmed.
         return answersOne(connection,
@@ -154,7 +154,7 @@ bool serverSaysReadOnly(odbc::Connection& connection, const TableEntry& table) {
                           "COLLATE NOCASE) THEN 1 ELSE 0 END",
                           {table.name});
     }
-    if (name == QLatin1String("PostgreSQL")) {
+    if (dbms == grid::Dbms::PostgreSQL) {
         // A view with an INSTEAD OF trigger is updatable through it though the view itself is not.
         return answersOne(connection,
                           "SELECT CASE WHEN EXISTS (SELECT 1 FROM information_schema.views WHERE table_schema = "
@@ -163,8 +163,7 @@ bool serverSaysReadOnly(odbc::Connection& connection, const TableEntry& table) {
                           "schemaname = COALESCE(NULLIF(?, ''), current_schema()) AND matviewname = ?) THEN 1 ELSE 0 END",
                           {table.schema, table.name, table.schema, table.name});
     }
-    if (name.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
-        name.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)) {
+    if (dbms == grid::Dbms::MariaDB) {
         // The database is the catalog here.
         const QString database = table.catalog.isEmpty() ? table.schema : table.catalog;
         return answersOne(connection,

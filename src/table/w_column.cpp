@@ -320,27 +320,16 @@ void WColumn::ue_delete() {
 
 bool WColumn::ue_save() {
     dw_1->AcceptText();
-    // The grid counts the changes as saved only once the commit made them so: a commit that fails
-    // (a server gone at that moment) leaves them all to be sent again.
-    bool saved = dw_1->Update(false) == 1;
-    if (saved && state_.SQLCA.Commit() != 0) {
-        saved = false;
-        state_.dialogs.messageBox({QStringLiteral("Commit Error"), state_.SQLCA.SQLErrText, runtime::MessageIcon::StopSign});
-        if (state_.SQLCA.connectionLost()) {
-            // The commit went out and no answer came back: it may have been made. The next save asks
-            // the database before it sends anything, on a connection made again now or then.
-            dw_1->setOutcomeUnknown();
-            state_.SQLCA.Reconnect();
-        }
-    }
+    // Written, committed and counted as saved in one: a commit that fails leaves every change to be
+    // sent again, and one whose answer was lost is asked about by the next save.
+    const grid::SaveResult result = dw_1->engine().save(dw_1->askUnknowable());
+    const bool saved = result.ok();
     if (saved) {
-        const QString found = dw_1->foundHeld();
-        dw_1->ResetUpdate();
-        if (!found.isEmpty())
-            state_.dialogs.messageBox({QStringLiteral("Marvolent"), found});
+        if (!result.foundHeld.isEmpty())
+            state_.dialogs.messageBox({QStringLiteral("Marvolent"), result.foundHeld});
         state_.dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Record Saved !")});
     } else {
-        state_.SQLCA.Rollback();
+        dw_1->reportSaveError(*result.error);
         state_.dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Could not save data")});
     }
     // A save that failed leaves every change in the grid, and the sheet still counts them as unsaved.

@@ -324,8 +324,7 @@ protected:
                                              "'2024-01-31 10:00:00.5', %1)").arg(bytes("ff"))});
     }
     void open(const QString& style = kGrid) {
-        define(QStringLiteral("SELECT id, i, d, f, r, t, x, c, dt, ts, b FROM %1 ORDER BY id").arg(table), style);
-        ASSERT_EQ(grid->Retrieve(), 6);
+        GridTest::open(QStringLiteral("SELECT id, i, d, f, r, t, x, c, dt, ts, b FROM %1 ORDER BY id").arg(table), style, 6);
     }
     int columnOf(const char* name) const {
         if (!*name) return 0;

@@ -78,8 +78,7 @@ protected:
     }
     QString doubleType() const { return source().dbms == Dbms::MariaDB ? QStringLiteral("DOUBLE") : QStringLiteral("DOUBLE PRECISION"); }
     void open(const QString& style = kGrid) {
-        define(QStringLiteral("SELECT id, name, note, ratio FROM %1 ORDER BY id").arg(table), style);
-        ASSERT_EQ(grid->Retrieve(), 5);
+        GridTest::open(QStringLiteral("SELECT id, name, note, ratio FROM %1 ORDER BY id").arg(table), style, 5);
     }
     QAbstractItemModel* shown() const { return grid->view()->model(); }
     // The ids of the rows the view shows, in its order.

@@ -1,5 +1,7 @@
 #include "grid_fixture.h"
 
+#include <QApplication>
+#include <QTest>
 
 namespace gridtest {
 
@@ -59,6 +61,29 @@ void GridTest::define(const QString& select, const QString& style) {
     QString error2;
     ASSERT_EQ(grid->Create(syntax, error2), 1) << error2.toStdString();
     ASSERT_EQ(grid->SetTransObject(sqlca), 1);
+}
+
+void GridTest::show(Window window, QSize size) {
+    if (window == Window::Hidden) return;
+    if (size.isValid()) grid->resize(size);
+    grid->show();
+    if (window == Window::Exposed) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    } else if (window == Window::Active) {
+        grid->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    }
+}
+
+void GridTest::open(const QString& select, const QString& style, long rows, Window window, QSize size) {
+    ASSERT_NO_FATAL_FAILURE(define(select, style));
+    ASSERT_NO_FATAL_FAILURE(show(window, size));
+    if (rows < 0) {
+        ASSERT_GE(grid->Retrieve(), 0) << grid->errorText().toStdString();
+    } else {
+        ASSERT_EQ(grid->Retrieve(), rows) << grid->errorText().toStdString();
+    }
+    if (window != Window::Hidden) QApplication::processEvents();
 }
 
 }  // namespace gridtest

@@ -26,13 +26,7 @@ protected:
         // Bound, so a CR or a tab reaches the table as it is.
         ASSERT_TRUE(exec(source(), {QStringLiteral("DELETE FROM %1").arg(table),
                                     QStringLiteral("INSERT INTO %1 VALUES (1, %2, %3)").arg(table, literal(name), literal(note))}));
-        define(QStringLiteral("SELECT id, name, note FROM %1 ORDER BY id").arg(table), style);
-        grid->resize(700, 400);
-        grid->show();
-        grid->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
-        ASSERT_EQ(grid->Retrieve(), 1);
-        QApplication::processEvents();
+        GridTest::open(QStringLiteral("SELECT id, name, note FROM %1 ORDER BY id").arg(table), style, 1, Window::Active, {700, 400});
     }
     // A text literal with its CRs, LFs and tabs written as the server's own functions make them.
     QString literal(const QString& text) const {

@@ -31,12 +31,7 @@ protected:
                      QStringLiteral("INSERT INTO %1 VALUES (3, 'x', 'c', 7)").arg(table)});
     }
     void open(const QString& style = kGrid) {
-        define(QStringLiteral("SELECT id, t, req, n FROM %1 ORDER BY id").arg(table), style);
-        grid->resize(640, 400);
-        grid->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
-        ASSERT_EQ(grid->Retrieve(), 3);
-        QApplication::processEvents();
+        GridTest::open(QStringLiteral("SELECT id, t, req, n FROM %1 ORDER BY id").arg(table), style, 3, Window::Exposed, {640, 400});
     }
     QModelIndex cell(long row, int column) const { return grid->view()->model()->index(static_cast<int>(row - 1), column - 1); }
     // Pixels inside a cell that are not its background: what is written in it.

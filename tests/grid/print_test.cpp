@@ -134,10 +134,7 @@ protected:
         printer.printer().setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     }
     QString all() const { return QStringLiteral("SELECT tag, id, name, amount, born, note, flag, tail FROM %1 ORDER BY id").arg(table); }
-    void open(const QString& select, const QString& style = kGrid) {
-        define(select, style);
-        ASSERT_GE(grid->Retrieve(), 0) << grid->errorText().toStdString();
-    }
+    void open(const QString& select, const QString& style = kGrid) { GridTest::open(select, style, -1); }
     QString file(const QString& name) const { return dir.filePath(name); }
     // Modify with the file and further properties, then Print without a progress report.
     int printTo(const QString& path, const QString& more = {}) {

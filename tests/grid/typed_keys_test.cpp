@@ -36,7 +36,7 @@ protected:
     // The name comes first: the form style's view would search the first column.
     void open(const QString& style) {
         define(QStringLiteral("SELECT name, id FROM %1 ORDER BY id").arg(table), style);
-        show();
+        retrieveWithFocus();
     }
     // As open does, over a definition that writes to no table.
     void openReadOnly(const QString& style) {
@@ -47,13 +47,11 @@ protected:
         d->updateTable.clear();
         ASSERT_EQ(grid->Create(d->toText(), error), 1) << error.toStdString();
         ASSERT_EQ(grid->SetTransObject(sqlca), 1);
-        show();
+        retrieveWithFocus();
     }
-    void show() {
-        grid->resize(700, 500);
-        grid->show();
-        grid->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    // Shown as the active window, retrieved, the keyboard in the view before any event is handled.
+    void retrieveWithFocus() {
+        show(Window::Active, {700, 500});
         ASSERT_EQ(grid->Retrieve(), 3);
         grid->view()->setFocus();
         QApplication::processEvents();

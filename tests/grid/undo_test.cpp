@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "grid/field_edit.h"
+#include "grid/cell_look.h"
 #include "grid/grid_model.h"
 #include "grid_fixture.h"
 
@@ -46,12 +47,7 @@ protected:
                      QStringLiteral("INSERT INTO %1 VALUES (4, '', 4.75)").arg(table)});
     }
     void open(const QString& style = kGrid) {
-        define(QStringLiteral("SELECT id, t, f FROM %1 ORDER BY id").arg(table), style);
-        grid->resize(640, 400);
-        grid->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
-        ASSERT_EQ(grid->Retrieve(), 4);
-        QApplication::processEvents();
+        GridTest::open(QStringLiteral("SELECT id, t, f FROM %1 ORDER BY id").arg(table), style, 4, Window::Exposed, {640, 400});
     }
 public:
     // The grid's rows by key: id -> "t|f", NULL as <null>.
@@ -361,8 +357,8 @@ TEST_P(Undo, ChangedCellsAndNewRowsAreMarkedForTheEyeAndTheScreenReader) {
     QAccessible::setActive(true);
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(grid->view());
     ASSERT_TRUE(reader && reader->tableInterface());
-    const QColor changed = grid::GridModel::markColor(Mark::Changed);
-    const QColor fresh = grid::GridModel::markColor(Mark::New);
+    const QColor changed = grid::CellLook::markColor(Mark::Changed);
+    const QColor fresh = grid::CellLook::markColor(Mark::New);
     EXPECT_NE(changed, fresh);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,7 +368,7 @@ TEST_P(Undo, ChangedCellsAndNewRowsAreMarkedForTheEyeAndTheScreenReader) {
         const QVariant background = at.data(Qt::BackgroundRole);
         EXPECT_EQ(background.isValid(), c.mark != Mark::None);
         if (c.mark != Mark::None) {
-            EXPECT_EQ(background.value<QColor>(), grid::GridModel::markColor(c.mark));
+            EXPECT_EQ(background.value<QColor>(), grid::CellLook::markColor(c.mark));
         }
         QAccessibleInterface* spoken = reader->tableInterface()->cellAt(at.row(), at.column());
         ASSERT_TRUE(spoken);
@@ -384,7 +380,7 @@ TEST_P(Undo, ChangedCellsAndNewRowsAreMarkedForTheEyeAndTheScreenReader) {
         const QImage shot = grid->view()->viewport()->grab().toImage();
         const QRect r = grid->view()->visualRect(at);
         const QColor corner = shot.pixelColor(r.topLeft() + QPoint(2, 2));
-        if (c.mark != Mark::None) EXPECT_EQ(corner, grid::GridModel::markColor(c.mark));
+        if (c.mark != Mark::None) EXPECT_EQ(corner, grid::CellLook::markColor(c.mark));
         else EXPECT_NE(corner, changed);
     }
     QAccessible::setActive(false);
@@ -415,7 +411,7 @@ TEST_P(Undo, TheFormMarksItsFieldsAndDeletedRowsAreCountedOnTheRowNumbers) {
     f->setFocus();
     QApplication::processEvents();
     ASSERT_EQ(grid->GetItem(1, 2), QStringLiteral("typed"));
-    EXPECT_EQ(t->palette().color(QPalette::Base), grid::GridModel::markColor(Mark::Changed));
+    EXPECT_EQ(t->palette().color(QPalette::Base), grid::CellLook::markColor(Mark::Changed));
     EXPECT_EQ(t->accessibleDescription(), QStringLiteral("Changed"));
     EXPECT_EQ(f->palette().color(QPalette::Base), plain);
     EXPECT_EQ(f->accessibleDescription(), QString());

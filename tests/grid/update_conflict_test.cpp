@@ -2,7 +2,6 @@
 // finds, and a save after a commit whose outcome is unknown: on every real driver, each case checked
 // against what a second connection reads.
 #include <cstdlib>
-#include <cstring>
 
 #include "grid/retriever.h"
 #include "grid/row_buffer.h"
@@ -425,99 +424,9 @@ protected:
     const char* floatType() const { return pick("DOUBLE PRECISION", "DOUBLE PRECISION", "DOUBLE"); }
 };
 
-// Four kept changes of a keyed table (an update, a float update, a delete, an insert), the lost
-// COMMIT made or not, and a change another session made after it to a row it had written.
-TEST_P(OutcomeUnknown, WhatTheLostCommitWroteIsNotSentAgain) {
-    struct Case {
-        const char* label;
-        bool made;
-        bool theyChangedRowOne;
-        const char* found;  // how the box begins; "" for none
-        int saved;          // what the next save returns
-        QStringList after;  // the table after it
-    };
-    const std::vector<Case> cases{
-        {"not made", false, false, "", 1, {"1|ONE|0.1", "2|two|2.5", "4|four|<null>"}},
-        {"made", true, false, "The database already held all 4 kept changes", 1, {"1|ONE|0.1", "2|two|2.5", "4|four|<null>"}},
-        // Row 1 no longer holds what the lost save wrote: it is not taken as held, and sent again it
-        // finds someone else's change, so nothing of the next save is kept and theirs stays.
-        {"made, then row 1 changed by someone else", true, true, "The database already held 3 of the 4 kept changes", -1, {"1|theirs|0.1", "2|two|2.5", "4|four|<null>"}},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.label);
-        const QString t = unique(QStringLiteral("g_unknown"));
-        createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, v VARCHAR(10), f %1").arg(QLatin1String(floatType())),
-                    {QStringLiteral("INSERT INTO %1 VALUES (1, 'one', 0.1)").arg(t), QStringLiteral("INSERT INTO %1 VALUES (2, 'two', 0.1)").arg(t),
-                     QStringLiteral("INSERT INTO %1 VALUES (3, 'three', 0.1)").arg(t)});
-        define(QStringLiteral("SELECT id, v, f FROM %1").arg(t));
-        ASSERT_EQ(grid->Retrieve(), 3);
-        ASSERT_EQ(grid->SetItem(rowOf(QStringLiteral("1")), 2, QStringLiteral("ONE")), 1);
-        ASSERT_EQ(grid->SetItem(rowOf(QStringLiteral("2")), 3, QStringLiteral("2.5")), 1);
-        ASSERT_EQ(grid->DeleteRow(rowOf(QStringLiteral("3"))), 1);
-        const long added = grid->InsertRow(0);
-        ASSERT_EQ(grid->SetItem(added, 1, QStringLiteral("4")), 1);
-        ASSERT_EQ(grid->SetItem(added, 2, QStringLiteral("four")), 1);
-        ASSERT_NO_FATAL_FAILURE(saveAndLoseTheAnswer(k.made));
-        if (k.theyChangedRowOne) {
-            ASSERT_TRUE(exec(source(), {QStringLiteral("UPDATE %1 SET v = 'theirs' WHERE id = 1").arg(t)}));
-        }
-        // Sent again, the made insert would fail on its key and the made delete find no row.
-        EXPECT_EQ(saveAgain(), k.saved) << grid->errorText().toStdString();
-        EXPECT_EQ(grid->foundHeld().left(static_cast<int>(std::strlen(k.found))), QLatin1String(k.found)) << grid->foundHeld().toStdString();
-        EXPECT_EQ(grid->foundHeld().isEmpty(), QLatin1String(k.found).isEmpty());
-        EXPECT_EQ(table(t), k.after);
-        if (k.saved == 1) {
-            EXPECT_FALSE(grid->hasChanges());
-            const QStringList shown = gridRows();
-            ASSERT_EQ(grid->Retrieve(), 3);
-            EXPECT_EQ(gridRows(), shown) << "a retrieval after the save changes no cell";
-        }
-    }
-}
-
-// The insert whose generated key the lost save read back is known by that key alone: an older row
-// with the same typed values is not it, and an insert made is not made twice.
-TEST_P(OutcomeUnknown, AnInsertIsKnownByTheKeyItWasGivenNotByATwin) {
-    const char* generated = pick("INTEGER PRIMARY KEY", "SERIAL PRIMARY KEY", "INTEGER AUTO_INCREMENT PRIMARY KEY");
-    for (bool made : {false, true}) {
-        SCOPED_TRACE(made ? "made" : "not made");
-        const QString t = unique(QStringLiteral("g_unknown_twin"));
-        createTable(t, QStringLiteral("id %1, v TEXT").arg(QLatin1String(generated)), {QStringLiteral("INSERT INTO %1 (v) VALUES ('x')").arg(t)});
-        define(QStringLiteral("SELECT id, v FROM %1").arg(t));
-        ASSERT_EQ(grid->Retrieve(), 1);
-        const long added = grid->InsertRow(0);
-        ASSERT_EQ(grid->SetItem(added, 2, QStringLiteral("x")), 1);
-        ASSERT_NO_FATAL_FAILURE(saveAndLoseTheAnswer(made));
-        ASSERT_EQ(saveAgain(), 1) << grid->errorText().toStdString();
-        EXPECT_EQ(grid->foundHeld().isEmpty(), !made) << grid->foundHeld().toStdString();
-        EXPECT_EQ(count(t, QStringLiteral("v = 'x'")), QStringLiteral("2"));
-        EXPECT_EQ(gridRows(), table(t));
-    }
-}
-
-// A row the lost save deleted that another session then deleted and inserted again with the same
-// key is another row: it is not deleted.
-TEST_P(OutcomeUnknown, ADeleteNeverTakesTheRowThatTookItsKey) {
-    std::vector<const char*> inserted{"'new'"};
-    // Only PostgreSQL's row versions tell the same values inserted again from the row deleted.
-    if (dbms() == Dbms::PostgreSQL) inserted.push_back("'three'");
-    for (const char* value : inserted) {
-        SCOPED_TRACE(value);
-        const QString t = unique(QStringLiteral("g_unknown_del"));
-        createTable(t, QStringLiteral("id INTEGER PRIMARY KEY, v TEXT"),
-                    {QStringLiteral("INSERT INTO %1 VALUES (1, 'one')").arg(t), QStringLiteral("INSERT INTO %1 VALUES (3, 'three')").arg(t)});
-        define(QStringLiteral("SELECT id, v FROM %1").arg(t));
-        ASSERT_EQ(grid->Retrieve(), 2);
-        ASSERT_EQ(grid->DeleteRow(rowOf(QStringLiteral("3"))), 1);
-        ASSERT_NO_FATAL_FAILURE(saveAndLoseTheAnswer(false));
-        ASSERT_TRUE(exec(source(), {QStringLiteral("DELETE FROM %1 WHERE id = 3").arg(t),
-                                    QStringLiteral("INSERT INTO %1 VALUES (3, %2)").arg(t, QLatin1String(value))}));
-        EXPECT_EQ(saveAgain(), -1);
-        EXPECT_TRUE(grid->errorText().contains(QLatin1String("someone else"))) << grid->errorText().toStdString();
-        EXPECT_EQ(table(t), (QStringList{"1|one", QStringLiteral("3|%1").arg(QString::fromLatin1(value).remove(QLatin1Char('\'')))}));
-        EXPECT_EQ(grid->DeletedCount(), 1) << "the delete stays kept";
-    }
-}
+// What the database is found to hold, an insert known by its key and a delete that never takes the
+// row that took its key are the engine's, tested on it alone (tests/grid/engine/engine_save_test.cpp);
+// the question below is the grid's box.
 
 // A table with neither key nor rowid: whether the lost save went through cannot be told, so the
 // user is asked, and nothing is sent on a guess. SQLite's rowid tells it.

@@ -50,10 +50,7 @@ protected:
     }
     void open(const QString& style = kGrid) {
         const QString fixed = source().dbms == Dbms::MariaDB ? QStringLiteral(", fixed") : QString();
-        define(QStringLiteral("SELECT id, data, t%1 FROM %2 ORDER BY id").arg(fixed, table), style);
-        grid->show();
-        ASSERT_EQ(grid->Retrieve(), 4);
-        QApplication::processEvents();
+        GridTest::open(QStringLiteral("SELECT id, data, t%1 FROM %2 ORDER BY id").arg(fixed, table), style, 4, Window::Shown);
     }
     void at(long row, int column) {
         grid->SetRow(row);

@@ -94,14 +94,7 @@ protected:
         const QStringList rows = query(source(), QStringLiteral("SELECT %1 FROM %2 WHERE id = %3").arg(hex, table).arg(id));
         return rows.size() == 1 ? rows.front() : QStringLiteral("<%1 rows>").arg(rows.size());
     }
-    void openSelect(const QString& select, const QString& style = kGrid) {
-        define(select, style);
-        grid->show();
-        grid->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
-        ASSERT_EQ(grid->Retrieve(), 6);
-        QApplication::processEvents();
-    }
+    void openSelect(const QString& select, const QString& style = kGrid) { GridTest::open(select, style, 6, Window::Active); }
     void open(const QString& style = kGrid) { openSelect(QStringLiteral("SELECT id, note, data, amount FROM %1 ORDER BY id").arg(table), style); }
     // The row (from 1) holding the id.
     long rowOf(int id) const {

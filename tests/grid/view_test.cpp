@@ -23,11 +23,7 @@ protected:
                      QStringLiteral("INSERT INTO %1 VALUES (3, '', '1999-12-31', NULL)").arg(table)});
     }
     void open(const QString& style) {
-        define(QStringLiteral("SELECT id, name, born, data FROM %1 ORDER BY id").arg(table), style);
-        grid->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
-        ASSERT_EQ(grid->Retrieve(), 3);
-        QApplication::processEvents();
+        GridTest::open(QStringLiteral("SELECT id, name, born, data FROM %1 ORDER BY id").arg(table), style, 3, Window::Exposed);
     }
     QString table;
     QList<std::tuple<long, int, QString>> changes;

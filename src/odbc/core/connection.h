@@ -58,7 +58,7 @@ public:
     Result commit();
     Result rollback();
 
-    // Text info types (SQL_DBMS_NAME, SQL_KEYWORDS, SQL_IDENTIFIER_QUOTE_CHAR, ...), read whole.
+    // Text info types (SQL_KEYWORDS, SQL_IDENTIFIER_QUOTE_CHAR, SQL_DATABASE_NAME, ...), read whole.
     Result getInfo(SQLUSMALLINT infoType, std::string& value);
     // Numeric info types; the caller picks the width the info type is defined with.
     Result getInfo(SQLUSMALLINT infoType, SQLUSMALLINT& value);

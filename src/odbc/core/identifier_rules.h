@@ -29,8 +29,6 @@ public:
     // parts are left out.
     std::string qualified(std::string_view catalog, std::string_view schema, std::string_view name) const;
 
-    const std::string& quoteChar() const { return quote_; }
-
 private:
     std::string quote_ = "\"";
     Folding folding_ = Folding::None;

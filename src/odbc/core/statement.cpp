@@ -228,6 +228,28 @@ Result Statement::describeColumn(SQLUSMALLINT column, ColumnDescription& descrip
     }
 }
 
+Result Statement::columnText(SQLUSMALLINT column, SQLUSMALLINT field, std::string& value) {
+    value.clear();
+    if (!valid()) return Result::noHandle("statement");
+    std::u16string text(128, u'\0');
+    const std::size_t limit = std::numeric_limits<SQLSMALLINT>::max() / sizeof(char16_t);
+    for (;;) {
+        SQLSMALLINT bytes = 0;
+        const SQLRETURN rc = SQLColAttributeW(handle_, column, field, text.data(),
+                                              static_cast<SQLSMALLINT>(text.size() * sizeof(char16_t)), &bytes, nullptr);
+        Result result = check(rc);
+        if (!result.ok()) return result;
+        const std::size_t whole = static_cast<std::size_t>(std::max<SQLSMALLINT>(bytes, 0)) / sizeof(char16_t);
+        const bool cut = whole + 1 >= text.size() || result.hasSqlstate("01004");
+        if (!cut || text.size() >= limit) {
+            const std::size_t n = std::min({whole, text.size(), std::char_traits<char16_t>::length(text.data())});
+            value = toUtf8(std::u16string_view(text.data(), n));
+            return result;
+        }
+        text.assign(std::min(std::max(whole + 1, text.size() * 2), limit), u'\0');
+    }
+}
+
 Result Statement::fetch() {
     if (!valid()) return Result::noHandle("statement");
     return check(SQLFetch(handle_));
@@ -295,11 +317,6 @@ Result Statement::bindParameter(SQLUSMALLINT number, SQLSMALLINT ioType, SQLSMAL
 Result Statement::unbindColumns() {
     if (!valid()) return Result::noHandle("statement");
     return check(SQLFreeStmt(handle_, SQL_UNBIND));
-}
-
-Result Statement::resetParameters() {
-    if (!valid()) return Result::noHandle("statement");
-    return check(SQLFreeStmt(handle_, SQL_RESET_PARAMS));
 }
 
 Result Statement::closeCursor() {

@@ -59,6 +59,9 @@ public:
     Result numParams(SQLSMALLINT& count);
     Result rowCount(SQLLEN& count);
     Result describeColumn(SQLUSMALLINT column, ColumnDescription& description);
+    // A text field of a result column's descriptor (SQL_DESC_TYPE_NAME, SQL_DESC_BASE_TABLE_NAME, ...),
+    // read whole.
+    Result columnText(SQLUSMALLINT column, SQLUSMALLINT field, std::string& value);
 
     Result fetch();
     Result fetchScroll(SQLSMALLINT orientation, SQLLEN offset);
@@ -81,7 +84,6 @@ public:
                          SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER value, SQLLEN bufferLength,
                          SQLLEN* indicator);
     Result unbindColumns();
-    Result resetParameters();
 
     // Ends the result set; the statement may then run again.
     Result closeCursor();
