@@ -140,6 +140,8 @@ public:
     bool busy();
     // A statement wrote through the connection: the work now waits for Commit or Rollback.
     void noteChanges();
+    // Written work waits for Commit or Rollback (a query sheet's statements).
+    bool hasPendingChanges() const { return pendingChanges_; }
     // Ends the transaction a read opened (which would hold SQLite's shared lock and PostgreSQL's
     // snapshot) unless written work waits in it for the caller's Commit or Rollback.
     void endReadTransaction();

@@ -158,7 +158,8 @@ void statementJob(JobContext& context, const QString& sql, bool endRead, Stateme
     grid::Transaction& tx = context.transaction;
     odbc::Connection* connection = tx.connection();
     if (!connection) {
-        tx.fail(QStringLiteral("08003"), QStringLiteral("The sheet is not connected."));
+        // The engine's own refusal: no driver record is made up for it.
+        tx.report(grid::EngineError::plain(QStringLiteral("The sheet is not connected.")));
         out.error = tx.lastError();
         return;
     }

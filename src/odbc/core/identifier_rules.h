@@ -23,6 +23,8 @@ public:
     // Plain: an ASCII letter or "_" first, then letters, digits and "_", not a reserved word, and not
     // changed by the server's folding of unquoted names.
     bool isPlain(std::string_view name) const;
+    // The quote character; a name written quoted in SQL is quoted again with it.
+    const std::string& quoteChar() const { return quote_; }
     // The name as it must stand in SQL text.
     std::string quoted(std::string_view name) const;
     // Catalog, schema and name joined by the catalog separator, each part quoted as needed; empty
