@@ -3,34 +3,23 @@
 #include <QString>
 
 #include "grid/data_grid.h"
-#include "grid/transaction.h"
+#include "grid/grid_engine.h"
 #include "runtime/dialogs.h"
 
 namespace querysheet {
 
-bool saveAndCommit(grid::DataGrid& grid, grid::Transaction& transaction, runtime::Dialogs& dialogs) {
+bool saveAndCommit(grid::DataGrid& grid, runtime::Dialogs& dialogs) {
     grid.AcceptText();
-    // The grid counts the changes as saved only once the commit made them so.
-    bool saved = grid.Update(false) == 1;
-    if (saved && transaction.Commit() != 0) {
-        saved = false;
-        dialogs.messageBox({QStringLiteral("Commit Error"), transaction.SQLErrText, runtime::MessageIcon::StopSign});
-        if (transaction.connectionLost()) {
-            // The commit went out and no answer came back: the next save asks the database first.
-            grid.setOutcomeUnknown();
-            transaction.Reconnect();
-        }
-    }
-    if (saved) {
-        const QString found = grid.foundHeld();
-        grid.ResetUpdate();
-        if (!found.isEmpty()) dialogs.messageBox({QStringLiteral("Marvolent"), found});
-        dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Record Saved !")});
-    } else {
-        transaction.Rollback();
+    const grid::SaveResult result = grid.engine().save(grid.askUnknowable());
+    if (!result.ok()) {
+        grid.reportSaveError(*result.error);
         dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Could not save data")});
+        return false;
     }
-    return saved;
+    if (!result.foundHeld.isEmpty())
+        dialogs.messageBox({QStringLiteral("Marvolent"), result.foundHeld});
+    dialogs.messageBox({QStringLiteral("Marvolent"), QStringLiteral("Record Saved !")});
+    return true;
 }
 
 }  // namespace querysheet

@@ -2,7 +2,6 @@
 
 namespace grid {
 class DataGrid;
-class Transaction;
 }  // namespace grid
 namespace runtime {
 class Dialogs;
@@ -10,11 +9,12 @@ class Dialogs;
 
 namespace querysheet {
 
-// The table sheet's save of a grid, in one place for the query sheet: the changes written in the
-// transaction by the grid's Update (with its conflict check and its reconnect), committed, a commit
-// whose answer was lost kept for the next save to find out, rolled back when anything failed, and
-// the box that says how it went ("Record Saved !", "Could not save data"). True when saved and
-// committed; every change stays in the grid otherwise.
-bool saveAndCommit(grid::DataGrid& grid, grid::Transaction& transaction, runtime::Dialogs& dialogs);
+// The table sheet's save of a grid, for the query sheet: the engine's one save (the changes written
+// in the grid's transaction with their conflict check and reconnect, committed, a commit whose answer
+// was lost kept for the next save to find out, rolled back when anything failed), then the boxes
+// that say how it went ("Record Saved !", "Could not save data"). True when saved and committed;
+// every change stays in the grid otherwise. The query sheet refuses before this while its
+// statements' work waits, as this commits the whole transaction.
+bool saveAndCommit(grid::DataGrid& grid, runtime::Dialogs& dialogs);
 
 }  // namespace querysheet

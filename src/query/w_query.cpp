@@ -861,7 +861,7 @@ bool WQuery::ue_save() {
                                     runtime::MessageIcon::Exclamation});
         return false;
     }
-    const bool saved = querysheet::saveAndCommit(*dw_1, transaction(), host_.dialogs());
+    const bool saved = querysheet::saveAndCommit(*dw_1, host_.dialogs());
     ib_modified = !saved;
     il_nrow = dw_1->RowCount();
     il_row = il_nrow < 1 ? 0 : 1;

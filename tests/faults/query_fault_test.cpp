@@ -204,6 +204,38 @@ TEST_P(QueryFault, ALostConnectionSaysWhetherTheWorkWaitingWentWithIt) {
     }
 }
 
+// The sheet's Save is the table sheet's: the session the server ended before it is connected again
+// and every change is written once, in a new transaction, and the sheet's statements go on after it.
+TEST_P(QueryFault, ASaveAfterTheServerEndedTheSessionConnectsAgainAndWritesEachChangeOnce) {
+    WQuery* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    run(sheet, "SELECT id, label FROM t_query ORDER BY id");
+    ASSERT_EQ(sheet->dw_1->RowCount(), 2) << sheet->messages().toStdString();
+    ASSERT_EQ(sheet->readOnlyReason(), QString());
+    long two = 0;
+    for (long r = 1; r <= sheet->dw_1->RowCount(); ++r)
+        if (sheet->dw_1->GetItemString(r, 1) == "2") two = r;
+    ASSERT_GT(two, 0);
+    ASSERT_TRUE(sheet->dw_1->acceptUserText(two, 2, "saved after the end"));
+    f->menu().m_edit.m_insert->Clicked();
+    const long added = sheet->dw_1->GetRow();
+    ASSERT_TRUE(sheet->dw_1->acceptUserText(added, 1, "70"));
+    ASSERT_TRUE(sheet->dw_1->acceptUserText(added, 2, "inserted"));
+    ASSERT_TRUE(server->endSession(*sheet->transaction().connection()));
+    f->dialogs().clear();
+    f->menu().m_table.m_save->Clicked();
+    QStringList boxes;
+    for (const auto& box : f->dialogs().messageBoxes()) boxes << box.title + ": " + box.text;
+    EXPECT_EQ(boxes, QStringList{"Marvolent: Record Saved !"});
+    EXPECT_FALSE(sheet->ib_modified);
+    EXPECT_EQ(query(server->source(), "SELECT id, label FROM t_query ORDER BY id"),
+              (QStringList{"1|one", "2|saved after the end", "70|inserted"}));
+    run(sheet, "UPDATE t_query SET label = 'then' WHERE id = 1");
+    EXPECT_EQ(sheet->pendingStatements(), 1) << sheet->messages().toStdString();
+    sheet->rollback();
+    EXPECT_EQ(query(server->source(), "SELECT label FROM t_query WHERE id = 1"), QStringList{"one"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, QueryFault, ::testing::Values(Dbms::PostgreSQL, Dbms::MariaDB),
                          [](const auto& info) { return std::string(info.param == Dbms::PostgreSQL ? "PostgreSQL" : "MariaDB"); });
 
