@@ -43,8 +43,11 @@ MenuBinder::MenuBinder(MenuItem& root, QMainWindow& window) : QObject(&window), 
             QAction* separator = menu->addSeparator();
             entries.prepend(separator);
             for (QAction* entry : entries) {
-                if (entry != separator)
-                    menu->addAction(entry);
+                if (entry == separator)
+                    continue;
+                // Owned by the menu, so entries listed at the last opening die with it.
+                entry->setParent(menu);
+                menu->addAction(entry);
             }
             listed_.insert(menu, entries);
         });
