@@ -277,7 +277,7 @@ struct Retriever::Fetch {
 };
 
 void Retriever::fetchAll(odbc::Statement& statement) {
-    if (traits_.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+    if (traits_.dbms == Dbms::SQLite) {
         // Before the rows are read: a commit by another connection in between only makes the save
         // compare what it could have skipped.
         enterCall();
@@ -289,8 +289,7 @@ void Retriever::fetchAll(odbc::Statement& statement) {
         // The driver may settle on another cursor type (01S02): only a static one is used so.
         SQLULEN type = SQL_CURSOR_FORWARD_ONLY;
         staticCursor = statement.setAttribute(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC).ok() &&
-                       SQL_SUCCEEDED(SQLGetStmtAttr(statement.handle(), SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)) &&
-                       type == SQL_CURSOR_STATIC;
+                       statement.getAttribute(SQL_ATTR_CURSOR_TYPE, type).ok() && type == SQL_CURSOR_STATIC;
     }
     enterCall();
     odbc::Result r = statement.execDirect(select_);
@@ -376,9 +375,7 @@ bool Retriever::fetchNext(Fetch& f) {
     odbc::Result r;
     if (f.moved) {
         r = f.statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, f.rows);
-        if (r.ok())
-            r = odbc::Result::of(SQLFetchScroll(f.statement.handle(), SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(f.nextRow)),
-                                 SQL_HANDLE_STMT, f.statement.handle());
+        if (r.ok()) r = f.statement.fetchScroll(SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(f.nextRow));
         f.moved = false;
     } else {
         r = f.statement.fetch();
@@ -400,9 +397,7 @@ bool Retriever::fetchRowAlone(Fetch& f, std::size_t i) {
     odbc::Result r = f.rows > 1 && !f.moved ? f.statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, 1) : odbc::Result{};
     f.moved = true;
     // Truncation (01004) is expected: the value is read whole next.
-    if (r.ok())
-        r = odbc::Result::of(SQLFetchScroll(f.statement.handle(), SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(f.arrayFirst + i)),
-                             SQL_HANDLE_STMT, f.statement.handle());
+    if (r.ok()) r = f.statement.fetchScroll(SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(f.arrayFirst + i));
     leaveCall();
     if (!r.ok()) {
         error_ = r.noData() ? failure("HY000", "Row " + std::to_string(f.arrayFirst + i) + " could not be read again.") : r;
@@ -455,7 +450,6 @@ void Retriever::fetchPieces(Fetch& f) {
 
 odbc::Result Retriever::readWhole(Fetch& f, std::size_t c) {
     // A driver call, watched as every call is for a stall.
-    ++piecewise_;
     std::optional<std::string> text;
     enterCall();
     odbc::Result got = readValue(f.statement, static_cast<SQLUSMALLINT>(c + 1), columns_[c], text);
@@ -519,9 +513,7 @@ bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
             }
             if (!positioned) {
                 enterCall();
-                odbc::Result at = odbc::Result::of(
-                    SQLSetPos(f.statement.handle(), static_cast<SQLSETPOSIROW>(i + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
-                    SQL_HANDLE_STMT, f.statement.handle());
+                odbc::Result at = f.statement.setPosition(static_cast<SQLSETPOSIROW>(i + 1));
                 leaveCall();
                 if (!at.ok()) {
                     error_ = at;

@@ -70,7 +70,6 @@ public:
     bool ended();
     // Asks the worker to stop at the next row array.
     void stop();
-    bool stopRequested() const { return stop_; }
     // Counts driver calls, odd while one runs: a watcher that sees the same odd count for long
     // knows the worker sits in one call, when interrupt() (SQLCancel) is the only way out. No clock
     // is read on the worker for it.
@@ -89,9 +88,8 @@ public:
     // limit() bytes for this retrieval.
     bool stoppedAtLimit() const { return stoppedAtLimit_; }
     std::size_t limit() const { return limit_; }
-    // Which way the rows came, for tests: rows per fetch and how many values needed SQLGetData.
+    // Rows per fetch, for tests: which way the rows came.
     std::size_t arrayRows() const { return arrayRows_; }
-    std::size_t valuesReadInPieces() const { return piecewise_; }
 
 private:
     void run();
@@ -147,7 +145,6 @@ private:
     WriteMark mark_;  // goes with the first block
     bool marked_ = false;
     std::size_t arrayRows_ = 0;
-    std::size_t piecewise_ = 0;
 };
 
 }  // namespace grid
