@@ -64,6 +64,7 @@ Retriever::Retriever(odbc::Connection& connection, const GridDefinition& definit
       columns_(definition.columns),
       traits_(traits),
       options_(options),
+      spares_(options.blockBytes),
       limit_(MemoryBudget::limit()) {
     if (!definition.rowIdColumn.isEmpty()) {
         // The rowid rides after the columns: a cell of the store that no view asks for.
@@ -121,11 +122,15 @@ void Retriever::start(std::function<void()> notify) {
 }
 
 bool Retriever::takeBlock(PackedBlock& block) {
-    std::lock_guard lock(mutex_);
-    if (ready_.empty()) return false;
-    block = std::move(ready_.front());
-    ready_.pop_front();
-    roomFreed_.notify_one();
+    {
+        std::lock_guard lock(mutex_);
+        if (ready_.empty()) return false;
+        block = std::move(ready_.front());
+        ready_.pop_front();
+        roomFreed_.notify_one();
+    }
+    // The taker waits for rows most of the time: it makes the worker's next chunks meanwhile.
+    spares_.fill(limit_);
     return true;
 }
 
@@ -190,20 +195,35 @@ void Retriever::queue(std::vector<PackedBlock>& blocks) {
 }
 
 void Retriever::publish(std::vector<PackedBlock>& blocks, bool last) {
+    bool full = false;
     {
         std::unique_lock lock(mutex_);
         queue(blocks);
         if (last) ended_ = true;
+        full = ready_.size() >= options_.maxQueuedBlocks;
     }
     blocks.clear();
-    {
-        std::lock_guard lock(notifyMutex_);
-        if (notify_) notify_();
-    }
+    // Announced at the watcher's next look, unless the worker must wait or has ended. Told of every
+    // row array, the GUI thread took each while a server worked on the next fetch, and the system
+    // tends to run the two on one CPU: the server waited for the GUI, about a twentieth of the time.
+    unannounced_.store(true, std::memory_order_release);
+    if (!last && !full) return;
+    announce();
     if (!last) {
         std::unique_lock lock(mutex_);
         roomFreed_.wait(lock, [&] { return ready_.size() < options_.maxQueuedBlocks || stop_; });
     }
+}
+
+void Retriever::announce() {
+    if (!unannounced_.exchange(false, std::memory_order_acq_rel)) return;
+    std::lock_guard lock(notifyMutex_);
+    if (notify_) notify_();
+}
+
+void Retriever::wantRows() {
+    rowsWanted_.store(true, std::memory_order_relaxed);
+    announce();
 }
 
 void Retriever::run() {
@@ -229,6 +249,7 @@ void Retriever::run() {
     }
     statement.closeCursor();
     statement.free();
+    spares_.close();
     handing_.clear();
     publish(handing_, true);
 }
@@ -259,18 +280,29 @@ struct Retriever::Fetch {
     std::vector<SQLUSMALLINT> rowStatus;
     bool cutSeen = false;  // a value longer than its buffer since the last widening
     bool inPlace = false;  // no value needs changing on its way from its buffer to the row
+    // What the usual row is packed from, apart from the rest: a byte written to a row may be any
+    // object's, so values the loop reads through Bound would be read again after each.
+    struct Packed {
+        const char* data;
+        const SQLLEN* indicator;
+        std::size_t width;
+        SQLULEN longest;  // the longest value the buffer holds whole
+    };
+    std::vector<Packed> packed;
     std::vector<CellRef> cells;
     std::vector<std::string> pieces;
     BlockWriter writer;
     StayOnCpu cpu;
 
-    Fetch(odbc::Statement& s, std::size_t columns, std::size_t blockBytes, std::size_t limit)
-        : statement(s), n(columns), bound(columns), cells(columns), pieces(columns), writer(blockBytes, limit) {}
+    Fetch(odbc::Statement& s, std::size_t columns, std::size_t blockBytes, std::size_t limit, SpareChunks& spares)
+        : statement(s), n(columns), bound(columns), packed(columns), cells(columns), pieces(columns),
+          writer(blockBytes, limit, &spares) {}
 
     odbc::Result bind(std::size_t c) {
         Bound& b = bound[c];
         b.data.assign(rows * b.width, 0);
         b.indicator.assign(rows, 0);
+        packed[c] = {b.data.data(), b.indicator.data(), b.width, static_cast<SQLULEN>(b.width - b.terminator)};
         return statement.bindColumn(static_cast<SQLUSMALLINT>(c + 1), b.cType, b.data.data(), static_cast<SQLLEN>(b.width),
                                     b.indicator.data());
     }
@@ -311,7 +343,7 @@ void Retriever::fetchAll(odbc::Statement& statement) {
 
     Mode mode = traits_.getDataInBlocks || staticCursor ? Mode::Arrays : traits_.getDataOnBound ? Mode::Single : Mode::Pieces;
     const SQLSMALLINT textType = narrowIsUtf8() ? SQL_C_CHAR : SQL_C_WCHAR;
-    Fetch f(statement, n, options_.blockBytes, limit_);
+    Fetch f(statement, n, options_.blockBytes, limit_, spares_);
     f.refetch = !traits_.getDataInBlocks && staticCursor;
     std::size_t rowWidth = 0;
     for (std::size_t c = 0; c < n; ++c) {
@@ -466,36 +498,8 @@ odbc::Result Retriever::readWhole(Fetch& f, std::size_t c) {
 }
 
 bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
-    if (f.inPlace) {
-        // The usual row, every value whole in its buffer: packed from there, nothing between.
-        std::size_t need = 0;
-        bool whole = true;
-        for (std::size_t c = 0; c < f.n && whole; ++c) {
-            const Fetch::Bound& b = f.bound[c];
-            const SQLLEN length = b.indicator[i];
-            if (length == SQL_NULL_DATA)
-                ++need;
-            else if (length < 0 || static_cast<std::size_t>(length) + b.terminator > b.width)
-                whole = false;
-            else
-                need += BlockWriter::cellBytes(static_cast<std::size_t>(length));
-        }
-        if (whole) {
-            char* p = f.writer.rowSpace(need);
-            if (!p) {
-                stoppedAtLimit_ = true;
-                return false;
-            }
-            for (std::size_t c = 0; c < f.n; ++c) {
-                const Fetch::Bound& b = f.bound[c];
-                const SQLLEN length = b.indicator[i];
-                p = length == SQL_NULL_DATA ? BlockWriter::putNull(p)
-                                            : BlockWriter::putCell(p, b.data.data() + i * b.width, static_cast<std::size_t>(length));
-            }
-            f.writer.rowWritten(need);
-            return true;
-        }
-    }
+    if (f.inPlace && writePackedRow(f, i)) return true;
+    if (stoppedAtLimit_) return false;
     bool positioned = f.rows == 1;
     for (std::size_t c = 0; c < f.n; ++c) {
         Fetch::Bound& b = f.bound[c];
@@ -542,6 +546,36 @@ bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
         stoppedAtLimit_ = true;
         return false;
     }
+    return true;
+}
+
+// The usual row, every value whole in its buffer: packed from there, nothing between. False when a
+// value is not whole (nothing written) or the row would pass the limit.
+bool Retriever::writePackedRow(Fetch& f, std::size_t i) {
+    const Fetch::Packed* const columns = f.packed.data();
+    const std::size_t n = f.n;
+    std::size_t need = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        const SQLLEN length = columns[c].indicator[i];
+        if (length == SQL_NULL_DATA) {
+            ++need;
+            continue;
+        }
+        // SQL_NO_TOTAL and any other negative length too, as unsigned.
+        if (static_cast<SQLULEN>(length) > columns[c].longest) return false;
+        need += BlockWriter::cellBytes(static_cast<std::size_t>(length));
+    }
+    char* p = f.writer.rowSpace(need);
+    if (!p) {
+        stoppedAtLimit_ = true;
+        return false;
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+        const SQLLEN length = columns[c].indicator[i];
+        p = length == SQL_NULL_DATA ? BlockWriter::putNull(p)
+                                    : BlockWriter::putCell(p, columns[c].data + i * columns[c].width, static_cast<std::size_t>(length));
+    }
+    f.writer.rowWritten(need);
     return true;
 }
 
