@@ -64,6 +64,7 @@ Retriever::Retriever(odbc::Connection& connection, const GridDefinition& definit
       columns_(definition.columns),
       traits_(traits),
       options_(options),
+      spares_(options.blockBytes),
       limit_(MemoryBudget::limit()) {
     if (!definition.rowIdColumn.isEmpty()) {
         // The rowid rides after the columns: a cell of the store that no view asks for.
@@ -121,11 +122,15 @@ void Retriever::start(std::function<void()> notify) {
 }
 
 bool Retriever::takeBlock(PackedBlock& block) {
-    std::lock_guard lock(mutex_);
-    if (ready_.empty()) return false;
-    block = std::move(ready_.front());
-    ready_.pop_front();
-    roomFreed_.notify_one();
+    {
+        std::lock_guard lock(mutex_);
+        if (ready_.empty()) return false;
+        block = std::move(ready_.front());
+        ready_.pop_front();
+        roomFreed_.notify_one();
+    }
+    // The taker waits for rows most of the time: it makes the worker's next chunks meanwhile.
+    spares_.fill(limit_);
     return true;
 }
 
@@ -190,20 +195,35 @@ void Retriever::queue(std::vector<PackedBlock>& blocks) {
 }
 
 void Retriever::publish(std::vector<PackedBlock>& blocks, bool last) {
+    bool full = false;
     {
         std::unique_lock lock(mutex_);
         queue(blocks);
         if (last) ended_ = true;
+        full = ready_.size() >= options_.maxQueuedBlocks;
     }
     blocks.clear();
-    {
-        std::lock_guard lock(notifyMutex_);
-        if (notify_) notify_();
-    }
+    // Announced at the watcher's next look, unless the worker must wait or has ended. Told of every
+    // row array, the GUI thread took each while a server worked on the next fetch, and the system
+    // tends to run the two on one CPU: the server waited for the GUI, about a twentieth of the time.
+    unannounced_.store(true, std::memory_order_release);
+    if (!last && !full) return;
+    announce();
     if (!last) {
         std::unique_lock lock(mutex_);
         roomFreed_.wait(lock, [&] { return ready_.size() < options_.maxQueuedBlocks || stop_; });
     }
+}
+
+void Retriever::announce() {
+    if (!unannounced_.exchange(false, std::memory_order_acq_rel)) return;
+    std::lock_guard lock(notifyMutex_);
+    if (notify_) notify_();
+}
+
+void Retriever::wantRows() {
+    rowsWanted_.store(true, std::memory_order_relaxed);
+    announce();
 }
 
 void Retriever::run() {
@@ -229,6 +249,7 @@ void Retriever::run() {
     }
     statement.closeCursor();
     statement.free();
+    spares_.close();
     handing_.clear();
     publish(handing_, true);
 }
@@ -259,25 +280,36 @@ struct Retriever::Fetch {
     std::vector<SQLUSMALLINT> rowStatus;
     bool cutSeen = false;  // a value longer than its buffer since the last widening
     bool inPlace = false;  // no value needs changing on its way from its buffer to the row
+    // What the usual row is packed from, apart from the rest: a byte written to a row may be any
+    // object's, so values the loop reads through Bound would be read again after each.
+    struct Packed {
+        const char* data;
+        const SQLLEN* indicator;
+        std::size_t width;
+        SQLULEN longest;  // the longest value the buffer holds whole
+    };
+    std::vector<Packed> packed;
     std::vector<CellRef> cells;
     std::vector<std::string> pieces;
     BlockWriter writer;
     StayOnCpu cpu;
 
-    Fetch(odbc::Statement& s, std::size_t columns, std::size_t blockBytes, std::size_t limit)
-        : statement(s), n(columns), bound(columns), cells(columns), pieces(columns), writer(blockBytes, limit) {}
+    Fetch(odbc::Statement& s, std::size_t columns, std::size_t blockBytes, std::size_t limit, SpareChunks& spares)
+        : statement(s), n(columns), bound(columns), packed(columns), cells(columns), pieces(columns),
+          writer(blockBytes, limit, &spares) {}
 
     odbc::Result bind(std::size_t c) {
         Bound& b = bound[c];
         b.data.assign(rows * b.width, 0);
         b.indicator.assign(rows, 0);
+        packed[c] = {b.data.data(), b.indicator.data(), b.width, static_cast<SQLULEN>(b.width - b.terminator)};
         return statement.bindColumn(static_cast<SQLUSMALLINT>(c + 1), b.cType, b.data.data(), static_cast<SQLLEN>(b.width),
                                     b.indicator.data());
     }
 };
 
 void Retriever::fetchAll(odbc::Statement& statement) {
-    if (traits_.dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+    if (traits_.dbms == Dbms::SQLite) {
         // Before the rows are read: a commit by another connection in between only makes the save
         // compare what it could have skipped.
         enterCall();
@@ -289,8 +321,7 @@ void Retriever::fetchAll(odbc::Statement& statement) {
         // The driver may settle on another cursor type (01S02): only a static one is used so.
         SQLULEN type = SQL_CURSOR_FORWARD_ONLY;
         staticCursor = statement.setAttribute(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC).ok() &&
-                       SQL_SUCCEEDED(SQLGetStmtAttr(statement.handle(), SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)) &&
-                       type == SQL_CURSOR_STATIC;
+                       statement.getAttribute(SQL_ATTR_CURSOR_TYPE, type).ok() && type == SQL_CURSOR_STATIC;
     }
     enterCall();
     odbc::Result r = statement.execDirect(select_);
@@ -312,7 +343,7 @@ void Retriever::fetchAll(odbc::Statement& statement) {
 
     Mode mode = traits_.getDataInBlocks || staticCursor ? Mode::Arrays : traits_.getDataOnBound ? Mode::Single : Mode::Pieces;
     const SQLSMALLINT textType = narrowIsUtf8() ? SQL_C_CHAR : SQL_C_WCHAR;
-    Fetch f(statement, n, options_.blockBytes, limit_);
+    Fetch f(statement, n, options_.blockBytes, limit_, spares_);
     f.refetch = !traits_.getDataInBlocks && staticCursor;
     std::size_t rowWidth = 0;
     for (std::size_t c = 0; c < n; ++c) {
@@ -376,9 +407,7 @@ bool Retriever::fetchNext(Fetch& f) {
     odbc::Result r;
     if (f.moved) {
         r = f.statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, f.rows);
-        if (r.ok())
-            r = odbc::Result::of(SQLFetchScroll(f.statement.handle(), SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(f.nextRow)),
-                                 SQL_HANDLE_STMT, f.statement.handle());
+        if (r.ok()) r = f.statement.fetchScroll(SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(f.nextRow));
         f.moved = false;
     } else {
         r = f.statement.fetch();
@@ -400,9 +429,7 @@ bool Retriever::fetchRowAlone(Fetch& f, std::size_t i) {
     odbc::Result r = f.rows > 1 && !f.moved ? f.statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, 1) : odbc::Result{};
     f.moved = true;
     // Truncation (01004) is expected: the value is read whole next.
-    if (r.ok())
-        r = odbc::Result::of(SQLFetchScroll(f.statement.handle(), SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(f.arrayFirst + i)),
-                             SQL_HANDLE_STMT, f.statement.handle());
+    if (r.ok()) r = f.statement.fetchScroll(SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(f.arrayFirst + i));
     leaveCall();
     if (!r.ok()) {
         error_ = r.noData() ? failure("HY000", "Row " + std::to_string(f.arrayFirst + i) + " could not be read again.") : r;
@@ -455,7 +482,6 @@ void Retriever::fetchPieces(Fetch& f) {
 
 odbc::Result Retriever::readWhole(Fetch& f, std::size_t c) {
     // A driver call, watched as every call is for a stall.
-    ++piecewise_;
     std::optional<std::string> text;
     enterCall();
     odbc::Result got = readValue(f.statement, static_cast<SQLUSMALLINT>(c + 1), columns_[c], text);
@@ -472,36 +498,8 @@ odbc::Result Retriever::readWhole(Fetch& f, std::size_t c) {
 }
 
 bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
-    if (f.inPlace) {
-        // The usual row, every value whole in its buffer: packed from there, nothing between.
-        std::size_t need = 0;
-        bool whole = true;
-        for (std::size_t c = 0; c < f.n && whole; ++c) {
-            const Fetch::Bound& b = f.bound[c];
-            const SQLLEN length = b.indicator[i];
-            if (length == SQL_NULL_DATA)
-                ++need;
-            else if (length < 0 || static_cast<std::size_t>(length) + b.terminator > b.width)
-                whole = false;
-            else
-                need += BlockWriter::cellBytes(static_cast<std::size_t>(length));
-        }
-        if (whole) {
-            char* p = f.writer.rowSpace(need);
-            if (!p) {
-                stoppedAtLimit_ = true;
-                return false;
-            }
-            for (std::size_t c = 0; c < f.n; ++c) {
-                const Fetch::Bound& b = f.bound[c];
-                const SQLLEN length = b.indicator[i];
-                p = length == SQL_NULL_DATA ? BlockWriter::putNull(p)
-                                            : BlockWriter::putCell(p, b.data.data() + i * b.width, static_cast<std::size_t>(length));
-            }
-            f.writer.rowWritten(need);
-            return true;
-        }
-    }
+    if (f.inPlace && writePackedRow(f, i)) return true;
+    if (stoppedAtLimit_) return false;
     bool positioned = f.rows == 1;
     for (std::size_t c = 0; c < f.n; ++c) {
         Fetch::Bound& b = f.bound[c];
@@ -519,9 +517,7 @@ bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
             }
             if (!positioned) {
                 enterCall();
-                odbc::Result at = odbc::Result::of(
-                    SQLSetPos(f.statement.handle(), static_cast<SQLSETPOSIROW>(i + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
-                    SQL_HANDLE_STMT, f.statement.handle());
+                odbc::Result at = f.statement.setPosition(static_cast<SQLSETPOSIROW>(i + 1));
                 leaveCall();
                 if (!at.ok()) {
                     error_ = at;
@@ -550,6 +546,36 @@ bool Retriever::writeBoundRow(Fetch& f, std::size_t i) {
         stoppedAtLimit_ = true;
         return false;
     }
+    return true;
+}
+
+// The usual row, every value whole in its buffer: packed from there, nothing between. False when a
+// value is not whole (nothing written) or the row would pass the limit.
+bool Retriever::writePackedRow(Fetch& f, std::size_t i) {
+    const Fetch::Packed* const columns = f.packed.data();
+    const std::size_t n = f.n;
+    std::size_t need = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        const SQLLEN length = columns[c].indicator[i];
+        if (length == SQL_NULL_DATA) {
+            ++need;
+            continue;
+        }
+        // SQL_NO_TOTAL and any other negative length too, as unsigned.
+        if (static_cast<SQLULEN>(length) > columns[c].longest) return false;
+        need += BlockWriter::cellBytes(static_cast<std::size_t>(length));
+    }
+    char* p = f.writer.rowSpace(need);
+    if (!p) {
+        stoppedAtLimit_ = true;
+        return false;
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+        const SQLLEN length = columns[c].indicator[i];
+        p = length == SQL_NULL_DATA ? BlockWriter::putNull(p)
+                                    : BlockWriter::putCell(p, columns[c].data + i * columns[c].width, static_cast<std::size_t>(length));
+    }
+    f.writer.rowWritten(need);
     return true;
 }
 

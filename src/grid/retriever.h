@@ -46,7 +46,7 @@ public:
         std::size_t maxArrayRows = 1000;
         std::size_t arrayBytes = 8 * 1024 * 1024;   // bound buffers of one row array, at most
         std::size_t blockBytes = 256 * 1024;        // packed rows handed over at a time
-        std::chrono::milliseconds flushAfter{15};   // how often the watcher asks for the rows read so far
+        std::chrono::milliseconds flushAfter{15};   // how often the watcher takes the rows read so far
         std::size_t maxQueuedBlocks = 64;           // the worker waits when the GUI lags this far
         std::size_t firstTextBuffer = 0;            // bytes; 0 sizes buffers from the description
     };
@@ -59,8 +59,8 @@ public:
     Retriever(const Retriever&) = delete;
     Retriever& operator=(const Retriever&) = delete;
 
-    // notify runs on the worker thread whenever a block is ready or the worker has ended; it must
-    // only post to the GUI thread.
+    // notify says blocks are ready to take: on the worker thread when it has ended or waits for room,
+    // else from wantRows() on the watcher's thread; it must only post to the GUI thread.
     void start(std::function<void()> notify);
     // Takes the oldest ready block, if any.
     bool takeBlock(PackedBlock& block);
@@ -70,13 +70,14 @@ public:
     bool ended();
     // Asks the worker to stop at the next row array.
     void stop();
-    bool stopRequested() const { return stop_; }
     // Counts driver calls, odd while one runs: a watcher that sees the same odd count for long
     // knows the worker sits in one call, when interrupt() (SQLCancel) is the only way out. No clock
     // is read on the worker for it.
     std::uint64_t calls() const { return calls_.load(std::memory_order_relaxed); }
-    // The rows written so far go to the GUI after the current row (a row array goes whole anyway).
-    void wantRows() { rowsWanted_.store(true, std::memory_order_relaxed); }
+    // The watcher's look, which sets the pace: blocks handed over since the last look are announced
+    // now (notify runs on the caller's thread), and the rows written so far are handed over after the
+    // current row (a row array goes whole anyway).
+    void wantRows();
     // SQLCancel, on a thread of its own: the driver may wait for the server to take the cancel.
     void interrupt();
     void join();
@@ -89,9 +90,8 @@ public:
     // limit() bytes for this retrieval.
     bool stoppedAtLimit() const { return stoppedAtLimit_; }
     std::size_t limit() const { return limit_; }
-    // Which way the rows came, for tests: rows per fetch and how many values needed SQLGetData.
+    // Rows per fetch, for tests: which way the rows came.
     std::size_t arrayRows() const { return arrayRows_; }
-    std::size_t valuesReadInPieces() const { return piecewise_; }
 
 private:
     void run();
@@ -107,11 +107,14 @@ private:
     // Static cursor: fetches row i of the array alone, so SQLGetData reads its values.
     bool fetchRowAlone(Fetch& f, std::size_t i);
     bool writeBoundRow(Fetch& f, std::size_t row);
+    bool writePackedRow(Fetch& f, std::size_t row);
     odbc::Result readWhole(Fetch& f, std::size_t column);
     bool widenBuffers(Fetch& f);
     // Full blocks go to the GUI, and the block being written when a flush is due or wholeArray.
     void handOverRead(Fetch& f, bool wholeArray);
     void publish(std::vector<PackedBlock>& blocks, bool last);
+    // Runs notify for the blocks queued since it last ran, if any.
+    void announce();
     // Adds blocks to the ready ones; mutex_ held.
     void queue(std::vector<PackedBlock>& blocks);
     void enterCall();
@@ -138,7 +141,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> calls_{0};  // written by the worker only
     std::atomic<bool> rowsWanted_{false};
+    std::atomic<bool> unannounced_{false};
     std::vector<PackedBlock> handing_;  // reused for every hand-over
+    SpareChunks spares_;
     std::size_t limit_;
     bool stoppedAtLimit_ = false;
 
@@ -147,7 +152,6 @@ private:
     WriteMark mark_;  // goes with the first block
     bool marked_ = false;
     std::size_t arrayRows_ = 0;
-    std::size_t piecewise_ = 0;
 };
 
 }  // namespace grid

@@ -59,6 +59,10 @@ std::shared_ptr<RowChunk> RowChunk::make(std::size_t capacity, std::size_t extra
     }
 }
 
+std::shared_ptr<RowChunk> RowChunk::makeUncounted(std::size_t capacity) {
+    return std::shared_ptr<RowChunk>(new RowChunk(std::max<std::size_t>(capacity, 1), 0));
+}
+
 bool RowChunk::charge(std::size_t bytes, std::size_t limit) {
     if (!MemoryBudget::program().tryTake(bytes, limit)) return false;
     charged_ += bytes;
@@ -98,6 +102,44 @@ constexpr std::size_t kIndexBytes = sizeof(std::uint64_t);
 
 }  // namespace
 
+void SpareChunks::fill(std::size_t limit) {
+    if (!wanted_.load(std::memory_order_relaxed)) return;
+    for (;;) {
+        // Freed, when it comes too late, after the lock is let go.
+        std::shared_ptr<RowChunk> made;
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_ || ready_.size() >= kSpares) return;
+        }
+        // A spare the writer could not count would only be freed again.
+        const std::size_t held = MemoryBudget::program().held();
+        if (held > limit || bytes_ > limit - held) return;
+        try {
+            made = RowChunk::makeUncounted(bytes_);
+        } catch (const std::bad_alloc&) {
+            return;  // the writer meets the shortage itself, and says so
+        }
+        std::lock_guard lock(mutex_);
+        if (closed_ || ready_.size() >= kSpares) return;
+        ready_.push_back(std::move(made));
+    }
+}
+
+std::shared_ptr<RowChunk> SpareChunks::take() {
+    std::lock_guard lock(mutex_);
+    if (ready_.empty()) return nullptr;
+    std::shared_ptr<RowChunk> chunk = std::move(ready_.back());
+    ready_.pop_back();
+    return chunk;
+}
+
+void SpareChunks::close() {
+    std::vector<std::shared_ptr<RowChunk>> dropped;
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(ready_);
+}
+
 BlockWriter::~BlockWriter() {
     if (!current_.chunk) return;
     settleChunk();
@@ -124,7 +166,17 @@ bool BlockWriter::startChunk(std::size_t atLeast) {
     const std::size_t size = std::max(std::min(blockBytes_, nextBytes_), atLeast);
     // A writer's first chunk also counts the store's last index page, which its rows may only fill in part.
     const std::size_t extra = rowsWritten_ == 0 && !current_.chunk ? RowStore::kPageBytes : 0;
-    std::shared_ptr<RowChunk> chunk = RowChunk::make(size, extra, limit_);
+    std::shared_ptr<RowChunk> chunk;
+    if (spares_ && size == blockBytes_ && extra == 0) {
+        spares_->want();
+        chunk = spares_->take();
+        // Counted as one made here would be, and refused where that would be.
+        if (chunk && !chunk->charge(size, limit_)) {
+            limitReached_ = true;
+            return false;
+        }
+    }
+    if (!chunk) chunk = RowChunk::make(size, extra, limit_);
     if (!chunk) {
         limitReached_ = true;
         return false;

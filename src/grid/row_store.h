@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,8 @@ class RowChunk {
 public:
     // Null when capacity and extra would take the budget past limit.
     static std::shared_ptr<RowChunk> make(std::size_t capacity, std::size_t extra, std::size_t limit);
+    // Counted for nothing until charge() counts it as make() would have.
+    static std::shared_ptr<RowChunk> makeUncounted(std::size_t capacity);
     ~RowChunk();
     RowChunk(const RowChunk&) = delete;
     RowChunk& operator=(const RowChunk&) = delete;
@@ -63,6 +66,36 @@ struct PackedBlock {
     WriteMark mark;  // on a retrieval's first block
 };
 
+// Chunks made ahead of a writer on another thread. The system clears a new chunk's pages as they
+// are first written, which on a fast driver costs the worker about a twentieth of its time per
+// row; the GUI thread, which waits for rows most of the time, makes them instead. A spare counts in
+// the budget from the moment the writer takes it, as a chunk of its own would.
+class SpareChunks {
+public:
+    explicit SpareChunks(std::size_t bytes) : bytes_(bytes) {}
+    SpareChunks(const SpareChunks&) = delete;
+    SpareChunks& operator=(const SpareChunks&) = delete;
+    std::size_t bytes() const { return bytes_; }
+    // The writer's chunks have grown to bytes: from now on spares are worth making.
+    void want() { wanted_.store(true, std::memory_order_relaxed); }
+    // On a thread other than the writer's: spares made up to a few, while the budget has room for
+    // them under limit; none once closed.
+    void fill(std::size_t limit);
+    // A spare, or null when none is ready.
+    std::shared_ptr<RowChunk> take();
+    // No more spares; those not taken are freed.
+    void close();
+
+private:
+    // As many as a fast driver fills between two of the GUI's looks.
+    static constexpr std::size_t kSpares = 4;
+    const std::size_t bytes_;
+    std::atomic<bool> wanted_{false};
+    std::mutex mutex_;
+    bool closed_ = false;
+    std::vector<std::shared_ptr<RowChunk>> ready_;
+};
+
 // One cell for BlockWriter: data is ignored when null.
 struct CellRef {
     const char* data = nullptr;
@@ -72,11 +105,13 @@ struct CellRef {
 
 // Packs rows into chunks of about blockBytes (smaller at first, so a short result holds little) for
 // the store to adopt as they are. limit bounds the program's budget: a row whose chunk or index
-// would take it past the limit is not written.
+// would take it past the limit is not written. Chunks of blockBytes come from spares when given
+// some of that size.
 class BlockWriter {
 public:
-    explicit BlockWriter(std::size_t blockBytes = 256 * 1024, std::size_t limit = static_cast<std::size_t>(-1))
-        : blockBytes_(blockBytes), limit_(limit) {}
+    explicit BlockWriter(std::size_t blockBytes = 256 * 1024, std::size_t limit = static_cast<std::size_t>(-1),
+                         SpareChunks* spares = nullptr)
+        : blockBytes_(blockBytes), limit_(limit), spares_(spares && spares->bytes() == blockBytes ? spares : nullptr) {}
     ~BlockWriter();
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
@@ -104,8 +139,30 @@ public:
         std::uint64_t v = length + 1;
         for (; v >= 0x80; v >>= 7) *p++ = static_cast<char>((v & 0x7F) | 0x80);
         *p++ = static_cast<char>(v);
-        if (length) std::memcpy(p, data, length);
+        copyBytes(p, data, length);
         return p + length;
+    }
+    // Exactly length bytes. Most cells are short, and a call to memcpy costs more than their copy:
+    // two fixed-size copies that may overlap in the middle cover any length up to twice their size.
+    static void copyBytes(char* to, const char* from, std::size_t length) {
+        if (length >= 16) {
+            if (length > 32) {
+                std::memcpy(to, from, length);
+                return;
+            }
+            std::memcpy(to, from, 16);
+            std::memcpy(to + length - 16, from + length - 16, 16);
+        } else if (length >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + length - 8, from + length - 8, 8);
+        } else if (length >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + length - 4, from + length - 4, 4);
+        } else if (length > 0) {
+            to[0] = from[0];
+            to[length / 2] = from[length / 2];
+            to[length - 1] = from[length - 1];
+        }
     }
     bool limitReached() const { return limitReached_; }
     // Rows written and not yet taken.
@@ -123,6 +180,7 @@ private:
 
     std::size_t blockBytes_;
     std::size_t limit_;
+    SpareChunks* spares_;
     std::size_t nextBytes_ = 16 * 1024;
     std::size_t used_ = 0;          // bytes of the current chunk written
     std::size_t chunkRows_ = 0;     // rows in the current chunk

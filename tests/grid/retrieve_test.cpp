@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -308,6 +309,63 @@ TEST_P(Retrieve, LongValuesAnywhereInARowArrayKeepTheirRowsAndTheArrays) {
     }
 }
 
+// When the worker says rows are ready: not at each hand-over, but when it must wait for room and
+// when it has ended; the watcher's looks (wantRows) say it for the rest.
+TEST_P(Retrieve, TheWorkerSaysRowsAreReadyWhenItMustWaitAndAtItsEnd) {
+    const QString t = unique(QStringLiteral("g_told"));
+    numbers(t, 3000);
+    define(QStringLiteral("SELECT id, label FROM %1 ORDER BY id").arg(t));
+    struct Case {
+        const char* name;
+        std::size_t maxQueuedBlocks;
+        bool takeWhenTold;  // else taken as they come, never told
+        bool toldOnce;
+    };
+    const Case cases[] = {
+        {"room for every block", 1000000, false, true},
+        {"room for two blocks", 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid::Retriever::Options options;
+        options.maxArrayRows = 100;
+        options.blockBytes = 1024;
+        options.maxQueuedBlocks = c.maxQueuedBlocks;
+        std::atomic<int> told{0}, toldBeforeTheEnd{0}, toldElsewhere{0};
+        grid::RowStore store;
+        {
+            grid::ConnectionLoan loan(sqlca, grid::ConnectionLoan::Use::Read);
+            ASSERT_TRUE(loan) << loan.whyNot().toStdString();
+            grid::Retriever retriever(loan.connection(), *grid->definition(), sqlca.traits(), options);
+            const std::thread::id self = std::this_thread::get_id();
+            retriever.start([&] {
+                ++told;
+                if (!retriever.ended()) ++toldBeforeTheEnd;
+                if (std::this_thread::get_id() == self) ++toldElsewhere;
+            });
+            grid::PackedBlock block;
+            for (int seen = 0; !retriever.finished();) {
+                if (c.takeWhenTold && told == seen) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                seen = told;
+                while (retriever.takeBlock(block)) store.append(std::move(block));
+            }
+            retriever.join();
+            ASSERT_TRUE(retriever.error().ok()) << retriever.error().describe();
+        }
+        EXPECT_EQ(store.rowCount(), 3000u);
+        EXPECT_EQ(toldElsewhere, 0);
+        if (c.toldOnce) {
+            EXPECT_EQ(told, 1);
+            EXPECT_EQ(toldBeforeTheEnd, 0);
+        } else {
+            EXPECT_GT(toldBeforeTheEnd, 1);
+        }
+    }
+}
+
 TEST_P(Retrieve, AStatementThatFailsMidwayKeepsTheRowsBeforeAndSaysWhy) {
     if (source().dbms == Dbms::MariaDB) GTEST_SKIP() << "MariaDB gives NULL for a division by zero";
     const QString t = unique(QStringLiteral("g_midway"));
@@ -361,6 +419,53 @@ TEST_P(RetrieveServer, AServerThatGoesAwayMidwayEndsTheRetrievalCleanly) {
     EXPECT_EQ(dialogs.messageBoxes().size(), 1u);
     EXPECT_EQ(sqlca.SQLCode, -1);
     EXPECT_FALSE(sqlca.SQLErrText.isEmpty());
+}
+
+// Rows read before a fetch that does not return are said to be ready at the watcher's next look,
+// from the watcher's own thread.
+TEST_P(RetrieveServer, RowsBeforeAFetchThatStallsAreToldAtTheNextLook) {
+    const QString t = unique(QStringLiteral("g_lookstall"));
+    numbers(t, 3000);
+    // The server stalls in the fetch of the second thousand rows.
+    define(QStringLiteral("SELECT id, CASE WHEN id = 1500 THEN (SELECT 'slept' FROM pg_sleep(60)) ELSE label END AS label "
+                          "FROM %1 ORDER BY id")
+               .arg(t));
+    odbc::Statement s(*sqlca.connection());
+    ASSERT_TRUE(s.execDirect("SELECT pg_backend_pid()").ok());
+    ASSERT_TRUE(s.fetch().ok());
+    std::optional<std::string> pid;
+    s.getText(1, pid);
+    s.free();
+    sqlca.Rollback();
+    grid::Retriever::Options options;
+    options.maxArrayRows = 100;
+    std::atomic<int> fromWorker{0}, fromWatcher{0};
+    grid::RowStore store;
+    {
+        grid::ConnectionLoan loan(sqlca, grid::ConnectionLoan::Use::Read);
+        ASSERT_TRUE(loan) << loan.whyNot().toStdString();
+        grid::Retriever retriever(loan.connection(), *grid->definition(), sqlca.traits(), options);
+        const std::thread::id self = std::this_thread::get_id();
+        retriever.start([&] { ++(std::this_thread::get_id() == self ? fromWatcher : fromWorker); });
+        grid::PackedBlock block;
+        while (store.rowCount() < 1000 && !retriever.ended()) {
+            while (retriever.takeBlock(block)) store.append(std::move(block));
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(retriever.ended());
+        EXPECT_EQ(store.rowCount(), 1000u);
+        EXPECT_EQ(fromWorker, 0) << "told of a hand-over while it has room";
+        retriever.wantRows();
+        EXPECT_EQ(fromWatcher, 1);
+        retriever.wantRows();
+        EXPECT_EQ(fromWatcher, 1) << "told again of nothing new";
+        // psqlODBC does not cancel a fetch: the session ends it.
+        retriever.stop();
+        exec(source(), {QStringLiteral("SELECT pg_terminate_backend(%1)").arg(QString::fromStdString(*pid))});
+        retriever.join();
+        EXPECT_EQ(fromWorker, 1);
+    }
+    EXPECT_EQ(store.rowCount(), 1000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, RetrieveServer, ::testing::Values(postgres()),

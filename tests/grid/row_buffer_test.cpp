@@ -1,6 +1,10 @@
 // Row and item states of the edit overlay, and what a save leaves behind.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "grid/memory_budget.h"
 #include "grid/row_buffer.h"
 
@@ -101,10 +105,15 @@ TEST(RowStore, HoldsValuesOfAnySizeAcrossBlocks) {
 }
 
 // Rows packed in place, as the retriever packs bound buffers, read back as rows given as cells:
-// lengths on each side of where a cell's length takes another byte, and NULL beside empty text.
+// every short length (copied in fixed-size pieces that overlap), lengths on each side of where a
+// cell's length takes another byte, and NULL beside empty text. No two neighbouring bytes are
+// alike, so a piece copied from or to the wrong place shows.
 TEST(RowStore, RowsPackedInPlaceReadBackAsRowsOfCells) {
-    const std::size_t lengths[] = {0, 1, 126, 127, 128, 16382, 16383, 16384, 70000};
-    const std::string bytes(70000, '\x7f');
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+    for (const std::size_t n : {63, 64, 65, 126, 127, 128, 16382, 16383, 16384, 70000}) lengths.push_back(n);
+    std::string bytes(70000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(1 + i % 251);
     grid::RowStore store;
     grid::BlockWriter writer(4096);
     for (const std::size_t length : lengths) {
@@ -121,7 +130,7 @@ TEST(RowStore, RowsPackedInPlaceReadBackAsRowsOfCells) {
     }
     for (grid::PackedBlock& b : writer.takeFull()) store.append(std::move(b));
     store.append(writer.takeCurrent());
-    ASSERT_EQ(store.rowCount(), 2 * std::size(lengths));
+    ASSERT_EQ(store.rowCount(), 2 * lengths.size());
     for (std::size_t row = 0; row < store.rowCount(); ++row) {
         const std::size_t length = lengths[row / 2];
         std::string_view v;
@@ -196,6 +205,113 @@ TEST(RowStore, KeepsEveryRowOfChunksHandedOverInPieces) {
         }
         EXPECT_EQ(grid::MemoryBudget::program().held(), before);
     }
+}
+
+// Spares made ahead by another thread change nothing a writer leaves: the same rows, in the same
+// chunks, counted in the budget as the writer's own, stopped at the same row at a limit, and nothing
+// left counted when writer, spares and store are gone.
+TEST(RowStore, ChunksMadeAheadAreCountedAsTheWritersOwn) {
+    struct Case {
+        const char* name;
+        std::size_t blockBytes;
+        int rows;
+        std::size_t limit;
+    };
+    const std::size_t none = static_cast<std::size_t>(-1);
+    const Case cases[] = {
+        {"to the end", 256 * 1024, 60000, none},
+        {"small chunks", 16 * 1024, 20000, none},
+        {"stopped at a limit", 16 * 1024, 100000, 512 * 1024},
+        {"stopped at a limit in full-size chunks", 64 * 1024, 100000, 1024 * 1024},
+    };
+    struct Left {
+        int written = 0;
+        bool limitReached = false;
+        std::size_t held = 0;       // counted while the store holds the rows
+        std::size_t storeHeld = 0;  // the store's own figure
+        std::vector<std::string> labels;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = grid::MemoryBudget::program().held();
+        const auto write = [&](bool ahead) {
+            Left left;
+            grid::SpareChunks spares(c.blockBytes);
+            {
+                grid::RowStore store;
+                {
+                    grid::BlockWriter writer(c.blockBytes, c.limit == none ? none : before + c.limit, ahead ? &spares : nullptr);
+                    const auto handOver = [&] {
+                        for (grid::PackedBlock& b : writer.takeFull()) store.append(std::move(b));
+                        if (writer.rows() > 0) store.append(writer.takeCurrent());
+                        if (ahead) spares.fill(c.limit == none ? none : before + c.limit);
+                    };
+                    for (int i = 0; i < c.rows; ++i) {
+                        const std::string label = "label " + std::to_string(i * 7919);
+                        const grid::CellRef row[] = {{label.data(), label.size(), false}, {}};
+                        if (!writer.writeRow(row, 2)) break;
+                        ++left.written;
+                        if (left.written % 500 == 0) handOver();
+                    }
+                    handOver();
+                    left.limitReached = writer.limitReached();
+                }
+                left.held = grid::MemoryBudget::program().held() - before;
+                left.storeHeld = store.bytesHeld();
+                for (std::size_t r = 0; r < store.rowCount(); ++r) {
+                    std::string_view v;
+                    EXPECT_TRUE(store.cell(r, 0, v));
+                    left.labels.emplace_back(v);
+                }
+            }
+            spares.close();
+            EXPECT_EQ(grid::MemoryBudget::program().held(), before);
+            return left;
+        };
+        const Left own = write(false), ahead = write(true);
+        EXPECT_EQ(ahead.written, own.written);
+        EXPECT_EQ(ahead.limitReached, own.limitReached);
+        EXPECT_EQ(own.limitReached, c.limit != none);
+        EXPECT_EQ(ahead.held, own.held);
+        EXPECT_EQ(ahead.storeHeld, own.storeHeld);
+        EXPECT_EQ(ahead.labels, own.labels);
+        EXPECT_EQ(static_cast<int>(own.labels.size()), own.written);
+    }
+}
+
+// Spares are made once the writer wants them, up to a few, not counted until a writer takes one,
+// not where the budget could not count them, and never after the end.
+TEST(RowStore, SparesAreMadeOnlyWhileTheyCanBeUsed) {
+    const std::size_t none = static_cast<std::size_t>(-1);
+    const std::size_t before = grid::MemoryBudget::program().held();
+    const std::size_t bytes = 64 * 1024;
+    const auto count = [&](grid::SpareChunks& spares) {
+        std::vector<std::shared_ptr<grid::RowChunk>> taken;
+        while (auto chunk = spares.take()) {
+            EXPECT_EQ(chunk->capacity(), bytes);
+            EXPECT_EQ(chunk->charged(), 0u);
+            taken.push_back(std::move(chunk));
+        }
+        return taken.size();
+    };
+    grid::SpareChunks spares(bytes);
+    spares.fill(none);
+    EXPECT_EQ(count(spares), 0u) << "made before the writer wanted any";
+    spares.want();
+    spares.fill(before + bytes - 1);
+    EXPECT_EQ(count(spares), 0u) << "made where the budget has no room for one";
+    spares.fill(none);
+    spares.fill(none);
+    const std::size_t made = count(spares);
+    EXPECT_GE(made, 2u);
+    EXPECT_LE(made, 8u);
+    EXPECT_EQ(grid::MemoryBudget::program().held(), before);
+    spares.fill(none);
+    spares.close();
+    EXPECT_EQ(count(spares), 0u) << "kept past the end";
+    spares.fill(none);
+    EXPECT_EQ(count(spares), 0u) << "made past the end";
+    EXPECT_EQ(grid::MemoryBudget::program().held(), before);
 }
 
 }  // namespace

@@ -250,16 +250,6 @@ Result Statement::columnText(SQLUSMALLINT column, SQLUSMALLINT field, std::strin
     }
 }
 
-Result Statement::fetch() {
-    if (!valid()) return Result::noHandle("statement");
-    return check(SQLFetch(handle_));
-}
-
-Result Statement::fetchScroll(SQLSMALLINT orientation, SQLLEN offset) {
-    if (!valid()) return Result::noHandle("statement");
-    return check(SQLFetchScroll(handle_, orientation, offset));
-}
-
 Result Statement::getText(SQLUSMALLINT column, std::optional<std::string>& value) {
     value.reset();
     if (!valid()) return Result::noHandle("statement");
@@ -298,6 +288,12 @@ Result Statement::setAttribute(SQLINTEGER attribute, SQLULEN value) {
 Result Statement::setAttributePointer(SQLINTEGER attribute, SQLPOINTER value) {
     if (!valid()) return Result::noHandle("statement");
     return check(SQLSetStmtAttrW(handle_, attribute, value, 0));
+}
+
+Result Statement::getAttribute(SQLINTEGER attribute, SQLULEN& value) {
+    value = 0;
+    if (!valid()) return Result::noHandle("statement");
+    return check(SQLGetStmtAttrW(handle_, attribute, &value, 0, nullptr));
 }
 
 Result Statement::bindColumn(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer, SQLLEN bufferLength,

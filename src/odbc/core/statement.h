@@ -63,8 +63,18 @@ public:
     // read whole.
     Result columnText(SQLUSMALLINT column, SQLUSMALLINT field, std::string& value);
 
-    Result fetch();
-    Result fetchScroll(SQLSMALLINT orientation, SQLLEN offset);
+    // Inline, with the common outcome built in place: a retrieval makes these calls once per row
+    // array, or per row where the driver fetches one at a time.
+    Result fetch() { return valid() ? checked(SQLFetch(handle_)) : Result::noHandle("statement"); }
+    // orientation SQL_FETCH_ABSOLUTE etc.; needs a scrollable cursor for any but SQL_FETCH_NEXT.
+    Result fetchScroll(SQLSMALLINT orientation, SQLLEN offset) {
+        return valid() ? checked(SQLFetchScroll(handle_, orientation, offset)) : Result::noHandle("statement");
+    }
+    // Makes row (1-based) of the fetched row array the current one, so SQLGetData reads its values
+    // (SQLSetPos with SQL_POSITION, no lock).
+    Result setPosition(SQLSETPOSIROW row) {
+        return valid() ? checked(SQLSetPos(handle_, row, SQL_POSITION, SQL_LOCK_NO_CHANGE)) : Result::noHandle("statement");
+    }
     // Whole values of any length, read in pieces; nullopt for NULL.
     Result getText(SQLUSMALLINT column, std::optional<std::string>& value);
     Result getBinary(SQLUSMALLINT column, std::optional<std::vector<unsigned char>>& value);
@@ -75,6 +85,9 @@ public:
     Result setAttribute(SQLINTEGER attribute, SQLULEN value);
     // Pointer attributes such as SQL_ATTR_ROWS_FETCHED_PTR and SQL_ATTR_ROW_STATUS_PTR.
     Result setAttributePointer(SQLINTEGER attribute, SQLPOINTER value);
+    // An integer attribute as the driver holds it now, e.g. the cursor type it settled on after
+    // refusing the one asked for (01S02).
+    Result getAttribute(SQLINTEGER attribute, SQLULEN& value);
 
     // Bound buffers stay in use by every later fetch or execute until unbound: the caller keeps them
     // alive and in place. With a row array, buffer and indicator hold one element per row.
@@ -95,6 +108,8 @@ public:
 
 private:
     Result check(SQLRETURN rc) const;
+    // check() with SQL_SUCCESS, which has no records to read, answered without the call.
+    Result checked(SQLRETURN rc) const { return rc == SQL_SUCCESS ? Result{} : check(rc); }
 
     SQLHSTMT handle_ = SQL_NULL_HSTMT;
     Result allocation_;

@@ -26,14 +26,18 @@ struct Driver {
     // SQLite its rowid alias, psqlODBC nothing (it offers only xmin, as SQL_ROWVER), MariaDB the key
     // (""); nullptr for none.
     const char* bestRowId;
+    // What SQLGetData reads after SQLSetPos to row 3 of a fetched array of a forward-only cursor:
+    // SQLite refuses (nullptr); MariaDB Connector/ODBC still reads the first row, which is why the
+    // engine does not read long values so there.
+    const char* positionedLabel;
 };
 
 void PrintTo(const Driver& driver, std::ostream* out) { *out << driver.source->label; }
 
 const Driver kDrivers[] = {
-    {&sqlite(), '"', "TEXT", "BLOB", "INTEGER", "_ROWID_"},
-    {&postgres(), '"', "text", "bytea", "integer", nullptr},
-    {&mariadb(), '`', "LONGTEXT", "LONGBLOB", "INT", ""},
+    {&sqlite(), '"', "TEXT", "BLOB", "INTEGER", "_ROWID_", nullptr},
+    {&postgres(), '"', "text", "bytea", "integer", nullptr, "row 3"},
+    {&mariadb(), '`', "LONGTEXT", "LONGBLOB", "INT", "", "row 1"},
 };
 
 class EveryDriver : public ::testing::TestWithParam<Driver> {
@@ -272,6 +276,72 @@ TEST_P(EveryDriver, PreparedStatementsRunAgainAndFetchInBlocks) {
             EXPECT_EQ(rows[i].second, "Zeile ü " + std::to_string(from + 1 + i));
         }
     }
+}
+
+// The calls a retrieval reads long values with: a row of a fetched array made current on a
+// forward-only cursor, and with a static cursor a row of the array fetched again alone, then the
+// next array fetched by its number.
+TEST_P(EveryDriver, ARowOfAFetchedArrayIsReadAgainByPositionOrByNumber) {
+    const std::string table = "odbc_core_scroll_" + std::string(GetParam().source->label);
+    std::vector<std::string> statements = {"DROP TABLE IF EXISTS " + table,
+                                           "CREATE TABLE " + table + " (id " + GetParam().intType + ", label " +
+                                               GetParam().textType + ")"};
+    for (int id = 1; id <= 10; ++id)
+        statements.push_back("INSERT INTO " + table + " VALUES (" + std::to_string(id) + ", 'row " + std::to_string(id) + "')");
+    ASSERT_TRUE(run(statements));
+    const std::string select = "SELECT id, label FROM " + table + " ORDER BY id";
+    constexpr SQLULEN kArray = 4;
+    std::vector<SQLINTEGER> ids(kArray);
+    std::vector<SQLLEN> indicators(kArray);
+    SQLULEN fetched = 0;
+    const auto inArrays = [&](odbc::Statement& s) {
+        return s.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, kArray).ok() && s.setAttributePointer(SQL_ATTR_ROWS_FETCHED_PTR, &fetched).ok() &&
+               s.bindColumn(1, SQL_C_SLONG, ids.data(), 0, indicators.data()).ok();
+    };
+    const auto label = [](odbc::Statement& s) {
+        std::optional<std::string> text;
+        const odbc::Result read = s.getText(2, text);
+        EXPECT_TRUE(read.ok()) << read.describe();
+        return text.value_or("<NULL>");
+    };
+
+    {
+        odbc::Statement forward(connection_);
+        ASSERT_TRUE(inArrays(forward));
+        ASSERT_TRUE(forward.execDirect(select).ok());
+        ASSERT_TRUE(forward.fetch().ok());
+        ASSERT_EQ(fetched, kArray);
+        const odbc::Result at = forward.setPosition(3);
+        if (!GetParam().positionedLabel) {
+            EXPECT_EQ(at.rc, SQL_ERROR) << at.describe();
+        } else {
+            ASSERT_TRUE(at.ok()) << at.describe();
+            EXPECT_EQ(label(forward), GetParam().positionedLabel);
+        }
+    }
+
+    odbc::Statement scrolling(connection_);
+    ASSERT_TRUE(scrolling.setAttribute(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC).ok());
+    SQLULEN type = SQL_CURSOR_FORWARD_ONLY;
+    const odbc::Result read = scrolling.getAttribute(SQL_ATTR_CURSOR_TYPE, type);
+    ASSERT_TRUE(read.ok()) << read.describe();
+    ASSERT_EQ(type, SQL_CURSOR_STATIC);
+    ASSERT_TRUE(inArrays(scrolling));
+    ASSERT_TRUE(scrolling.execDirect(select).ok());
+    ASSERT_TRUE(scrolling.fetch().ok());
+    ASSERT_EQ(ids, (std::vector<SQLINTEGER>{1, 2, 3, 4}));
+    ASSERT_TRUE(scrolling.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, 1).ok());
+    const odbc::Result alone = scrolling.fetchScroll(SQL_FETCH_ABSOLUTE, 3);
+    ASSERT_TRUE(alone.ok()) << alone.describe();
+    EXPECT_EQ(fetched, 1u);
+    EXPECT_EQ(ids[0], 3);
+    EXPECT_EQ(label(scrolling), "row 3");
+    ASSERT_TRUE(scrolling.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, kArray).ok());
+    const odbc::Result next = scrolling.fetchScroll(SQL_FETCH_ABSOLUTE, 5);
+    ASSERT_TRUE(next.ok()) << next.describe();
+    EXPECT_EQ(fetched, kArray);
+    EXPECT_EQ(ids, (std::vector<SQLINTEGER>{5, 6, 7, 8}));
+    EXPECT_TRUE(scrolling.fetchScroll(SQL_FETCH_ABSOLUTE, 11).noData());
 }
 
 TEST_P(EveryDriver, AFailedStatementCarriesTheRecordsOfItsOwnHandle) {

@@ -200,9 +200,13 @@ TEST_F(SqliteTest, MovedHandlesKeepWorkingAndTheEmptyOnesRefuseCalls) {
     odbc::Statement first(connection_);
     odbc::Statement second(std::move(first));
     EXPECT_FALSE(first.valid());
-    odbc::Result refused = first.execDirect("SELECT 1");
-    EXPECT_EQ(refused.rc, SQL_INVALID_HANDLE);
-    EXPECT_EQ(refused.sqlstate(), "HY010");
+    SQLULEN type = 99;
+    for (const odbc::Result& refused : {first.execDirect("SELECT 1"), first.fetch(), first.fetchScroll(SQL_FETCH_ABSOLUTE, 1),
+                                        first.setPosition(1), first.getAttribute(SQL_ATTR_CURSOR_TYPE, type)}) {
+        EXPECT_EQ(refused.rc, SQL_INVALID_HANDLE);
+        EXPECT_EQ(refused.sqlstate(), "HY010");
+    }
+    EXPECT_EQ(type, 0u);
 
     odbc::Statement third;
     third = std::move(second);
