@@ -9,27 +9,14 @@
 #include <QVBoxLayout>
 
 #include "odbc/core/data_source_ini.h"
+#include "odbc/dialog_fields.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
 
 namespace {
 
-template <typename T>
-T* named(T* widget, const char* name, const QString& caption) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setFont(runtime::windowFont());
-    widget->setAccessibleName(caption);
-    return widget;
-}
-
-QString trimBlanks(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    while (start < end && text[start] == ' ')
-        ++start;
-    while (end > start && text[end - 1] == ' ')
-        --end;
-    return text.mid(start, end - start);
-}
+using dialog_fields::named;
+using dialog_fields::trimBlanks;
 
 QString defaultPort(odbc::ini::DriverKind kind) {
     switch (kind) {

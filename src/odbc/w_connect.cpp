@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <type_traits>
 
 #include "app/app_state.h"
 #include "app/m_utama.h"
@@ -14,6 +13,7 @@
 #include "grid/transaction.h"
 #include "odbc/core/connect_string.h"
 #include "odbc/f_sqlerror.h"
+#include "odbc/dialog_fields.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
 #include "runtime/frame_window.h"
@@ -22,25 +22,8 @@
 
 namespace {
 
-template <typename T>
-T* named(T* widget, const char* name, const QString& caption) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setFont(runtime::windowFont());
-    // A label is read by its text as it is now; a name fixed here would hide every later change.
-    if constexpr (!std::is_base_of_v<QLabel, T>)
-        widget->setAccessibleName(caption);
-    return widget;
-}
-
-// Blanks (spaces only) removed at both ends.
-QString trimBlanks(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    while (start < end && text[start] == ' ')
-        ++start;
-    while (end > start && text[end - 1] == ' ')
-        --end;
-    return text.mid(start, end - start);
-}
+using dialog_fields::named;
+using dialog_fields::trimBlanks;
 
 QString connectValue(const QString& value, std::string_view specials = odbc::kTypedValueSpecials) {
     return QString::fromStdString(odbc::connectValue(value.toStdString(), specials));
