@@ -390,7 +390,7 @@ EngineResult GridEngine::resolveHeld(const AskUnknowable& ask) {
                 }
                 std::vector<Value> values(rows.columnCount());
                 for (std::size_t c = 0; c < values.size(); ++c) values[c] = rows.current(id, c);
-                model_->acceptHeld(id, values, std::nullopt);
+                model_->acceptHeld(id, values, std::nullopt, true);
             }
             counted += held.unknowable.size();
         }
@@ -399,7 +399,7 @@ EngineResult GridEngine::resolveHeld(const AskUnknowable& ask) {
         if (h.deleted)
             model_->acceptHeldDelete(h.id);
         else
-            model_->acceptHeld(h.id, h.values, h.rowId);
+            model_->acceptHeld(h.id, h.values, h.rowId, h.typedSince);
     }
     foundHeld_ = heldText(counted, held.kept);
     outcomeUnknown_ = false;

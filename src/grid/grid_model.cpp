@@ -441,8 +441,8 @@ void GridModel::acceptSaved(SaveRecord* readBack) {
     if (shown_ > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(static_cast<int>(shown_ - 1), columnCount() - 1));
 }
 
-void GridModel::acceptHeld(RowBuffer::RowId id, const std::vector<Value>& values, const Value& rowId) {
-    rows_.acceptHeld(id, values, rowId);
+void GridModel::acceptHeld(RowBuffer::RowId id, const std::vector<Value>& values, const Value& rowId, bool typedSince) {
+    rows_.acceptHeld(id, values, rowId, typedSince);
     const std::size_t at = rows_.indexOf(id);
     if (at < rows_.rowCount()) rowChanged(static_cast<long>(at) + 1);
 }

@@ -149,7 +149,7 @@ public:
     // After a successful save: the values written become the originals.
     void acceptSaved(SaveRecord* readBack = nullptr);
     // What a save whose commit lost its answer was found to have written (see RowBuffer).
-    void acceptHeld(RowBuffer::RowId id, const std::vector<Value>& values, const Value& rowId);
+    void acceptHeld(RowBuffer::RowId id, const std::vector<Value>& values, const Value& rowId, bool typedSince);
     void acceptHeldDelete(RowBuffer::RowId id);
     long shown() const { return shown_; }
 

@@ -99,6 +99,7 @@ void RowBuffer::assign(RowId id, std::size_t column, const Value& value) {
         e.saved.resize(columns_);
         e.changed.resize(columns_);
     }
+    e.lastEdit = ++editSerial_;
     if (original(id, column) == value)
         e.changed[column].reset();
     else
@@ -190,7 +191,12 @@ void RowBuffer::acceptSaved(SaveRecord* readBack) {
     }
 }
 
-void RowBuffer::acceptHeld(RowId id, const std::vector<Value>& values, const Value& rowId) {
+std::uint64_t RowBuffer::lastEditOf(RowId id) const {
+    const auto edit = edits_.find(id);
+    return edit == edits_.end() ? 0 : edit->second.lastEdit;
+}
+
+void RowBuffer::acceptHeld(RowId id, const std::vector<Value>& values, const Value& rowId, bool typedSince) {
     undo_.clear();
     auto found = edits_.find(id);
     if (found == edits_.end() || values.size() != columns_) return;
@@ -200,7 +206,7 @@ void RowBuffer::acceptHeld(RowId id, const std::vector<Value>& values, const Val
         std::optional<Value> typed = std::move(e.changed[c]);
         e.changed[c].reset();
         e.saved[c] = values[c];
-        if (typed.has_value() && *typed != values[c]) e.changed[c] = std::move(typed);
+        if (typedSince && typed.has_value() && *typed != values[c]) e.changed[c] = std::move(typed);
     }
     if (rowId) e.rowId = rowId;
     e.inserted = false;

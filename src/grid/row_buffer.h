@@ -27,6 +27,7 @@ public:
         std::vector<std::optional<Value>> saved;    // replaces the store's value after a save
         std::vector<std::optional<Value>> changed;  // not yet saved
         Value rowId;                                // SQLite's rowid of a row inserted and saved
+        std::uint64_t lastEdit = 0;                 // the buffer's serial of the last value set
         bool anyChanged() const;
     };
     // One change as it is taken back: a value set (before: what it replaced), a row inserted, a row
@@ -85,7 +86,12 @@ public:
     // The database was found to hold this row as values already (a save whose commit lost its
     // answer had gone through): they become its originals, and only what differs from them is left
     // to save. A deleted row is forgotten. Nothing is left to undo.
-    void acceptHeld(RowId id, const std::vector<Value>& values, const Value& rowId);
+    // typedSince false: nothing was set in the row since the save, so no typed value is kept (the
+    // database may hold a typed value in its own form, 1.50 for 1.5).
+    void acceptHeld(RowId id, const std::vector<Value>& values, const Value& rowId, bool typedSince);
+    // The serial of the last value set in the row (0 for none), growing over the buffer's life: a
+    // save keeps it, to tell later whether any value came since.
+    std::uint64_t lastEditOf(RowId id) const;
     void acceptHeldDelete(RowId id);
     // SQLite's rowid of the row, retrieved or saved; false when it has none.
     bool rowIdOf(RowId id, std::string_view& bytes) const;
@@ -116,6 +122,7 @@ private:
     std::vector<RowId> visible_;
     std::vector<RowId> deleted_;
     std::unordered_map<RowId, RowEdit> edits_;
+    std::uint64_t editSerial_ = 0;  // never reset: a serial kept by a save is not met again
     RowId nextInserted_ = kFirstInserted;
     std::vector<UndoStep> undo_;
     int stepDepth_ = 0;

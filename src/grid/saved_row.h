@@ -29,6 +29,8 @@ struct SavedRow {
     // PostgreSQL's xmin of the row version written or deleted: another session's row that took the
     // same key has another.
     Value version;
+    // The row's last value set when it was sent (RowBuffer::lastEditOf).
+    std::uint64_t lastEdit = 0;
 };
 
 using SaveRecord = std::unordered_map<std::uint32_t, SavedRow>;

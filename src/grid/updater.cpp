@@ -328,6 +328,7 @@ public:
         SavedRow& saved = out.saved[id];
         saved = SavedRow();
         saved.kind = kind == Kind::Delete ? SavedRow::Kind::Deleted : SavedRow::Kind::Updated;
+        saved.lastEdit = rows.lastEditOf(id);
         // The rowid or key the row was found by is left in the buffer, where it stays until the
         // changes are accepted: identity is filled from there only when it is asked for.
         if (byRowId) {
@@ -468,6 +469,7 @@ public:
                 now.resize(n_ + 2);
                 HeldOutcome::Held h{id, false, std::vector<Value>(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(n_)), {}};
                 if (!d_.rowIdColumn.isEmpty()) h.rowId = now[rowIdIndex()];
+                h.typedSince = rows.lastEditOf(id) != kept.lastEdit;
                 out.held.push_back(std::move(h));
             }
         }
@@ -628,6 +630,7 @@ private:
         SavedRow& saved = out.saved[id];
         saved = SavedRow();
         saved.kind = SavedRow::Kind::Inserted;
+        saved.lastEdit = rows.lastEditOf(id);
         if (returned_.size() >= n_) {
             saved.readBack = true;
             for (std::size_t c = 0; c < n_; ++c)
@@ -843,8 +846,10 @@ private:
         if (one) {
             take(rows, id, saved, row, columns);
             if (saved.by == SavedRow::By::Key) {
+                // row holds the columns read, in their order: a key column is found among them.
                 saved.identity.clear();
-                for (std::size_t c : key_) saved.identity.push_back(row[c]);
+                for (std::size_t c : key_)
+                    saved.identity.push_back(row[static_cast<std::size_t>(std::find(columns.begin(), columns.end(), c) - columns.begin())]);
             }
         }
         return true;

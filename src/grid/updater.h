@@ -65,6 +65,7 @@ struct HeldOutcome {
         bool deleted = false;
         std::vector<Value> values;  // what the database holds of the row (empty for a delete)
         Value rowId;
+        bool typedSince = true;  // values were set in the row after that save sent it
     };
     // Written by that save: not to be sent again.
     std::vector<Held> held;

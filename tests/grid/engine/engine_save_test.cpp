@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine_fixture.h"
+#include "odbc/core/statement.h"
 
 namespace gridtest {
 namespace {
@@ -127,6 +128,38 @@ TEST_P(EngineSave, WhatTheLostCommitWroteIsNotSentAgain) {
             EXPECT_EQ(engineRows(), shown) << "a retrieval after the save changes no cell";
         }
     }
+}
+
+// A held change typed in another form than the database keeps it (2.50 into a float column, kept as
+// 2.5) is not sent again: nothing was typed in the row since the lost save sent it.
+TEST_P(EngineSave, AHeldChangeTheDatabaseKeptInItsOwnFormIsNotSentAgain) {
+    const QString t = threeRows(QStringLiteral("e_form"));
+    ASSERT_NO_FATAL_FAILURE(type(rowOf(QStringLiteral("2")), 3, QStringLiteral("2.50")));
+    ASSERT_NO_FATAL_FAILURE(writeAndLoseTheAnswer(true));
+    // What tells, on the engine's own session, whether the save writes: SQLite's count of changed
+    // rows, MariaDB's count of UPDATE statements, PostgreSQL's version of the row.
+    const auto writes = [&] {
+        const std::string sql = dbms() == Dbms::SQLite       ? "SELECT total_changes()"
+                                : dbms() == Dbms::PostgreSQL ? "SELECT xmin FROM " + t.toStdString() + " WHERE id = 2"
+                                                             : "SHOW SESSION STATUS LIKE 'Com_update'";
+        odbc::Statement s(*sqlca.connection());
+        std::optional<std::string> value;
+        const odbc::Result r = s.execDirect(sql);
+        EXPECT_TRUE(r.ok()) << r.describe();
+        if (r.ok() && s.fetch().ok()) s.getText(dbms() == Dbms::MariaDB ? 2 : 1, value);
+        return value.value_or("<none>");
+    };
+    const std::string before = writes();
+    const grid::SaveResult saved = engine.save();
+    ASSERT_TRUE(saved.ok()) << why(saved);
+    EXPECT_TRUE(saved.foundHeld.startsWith(QLatin1String("The database already held the kept change"))) << saved.foundHeld.toStdString();
+    EXPECT_EQ(writes(), before) << "the held change was sent again";
+    EXPECT_FALSE(model().rows().hasChanges());
+    EXPECT_EQ(table(t), (QStringList{"1|one|0.1", "2|two|2.5", "3|three|0.1"}));
+    EXPECT_EQ(engineRows(), table(t));
+    const QStringList shown = engineRows();
+    ASSERT_EQ(retrieve(), 3);
+    EXPECT_EQ(engineRows(), shown) << "a retrieval after the save changes no cell";
 }
 
 // The insert whose generated key the lost save read back is known by that key alone: an older row
