@@ -131,7 +131,7 @@ DataGrid::~DataGrid() {
 
 bool DataGrid::refuseWhileRetrieving(const char* what) {
     if (!isRetrieving()) return false;
-    errorText_ = QStringLiteral("%1 is not possible while rows are being retrieved.").arg(QLatin1String(what));
+    errorText_ = GridEngine::whileRetrievingText(what);
     return true;
 }
 
@@ -376,7 +376,7 @@ long DataGrid::ScrollPriorRow() { return ScrollToRow(currentRow_ - 1); }
 
 bool DataGrid::refuseWithoutDefinition() {
     if (definition()) return false;
-    errorText_ = QStringLiteral("The grid has no definition: Create it first.");
+    errorText_ = GridEngine::noDefinitionText();
     return true;
 }
 

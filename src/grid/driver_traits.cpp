@@ -44,8 +44,7 @@ DriverTraits readDriverTraits(odbc::Connection& connection) {
     t.schemas = !connection.getInfo(SQL_SCHEMA_USAGE, schemaUsage).ok() || schemaUsage != 0;
     SQLUSMALLINT identifierCase = 0;
     if (connection.getInfo(SQL_IDENTIFIER_CASE, identifierCase).ok()) t.identifierCase = identifierCase;
-    t.dbmsName = dbmsNameOf(connection);
-    t.dbms = dbmsOfName(t.dbmsName);
+    t.dbms = dbmsOf(connection);
     std::string version;
     connection.getInfo(SQL_DBMS_VER, version);
     t.insertReturning = t.dbms == Dbms::PostgreSQL || (t.dbms == Dbms::MariaDB && atLeastVersion(version, 10, 5));

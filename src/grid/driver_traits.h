@@ -26,7 +26,6 @@ struct DriverTraits {
     // (StepAPI works in auto-commit only), so reads run in auto-commit while nothing waits.
     bool readsWholeResultInTransaction = false;
     int identifierCase = 0;  // SQL_IC_*
-    QString dbmsName;
     Dbms dbms = Dbms::Other;
     // INSERT ... RETURNING hands back the row as stored (PostgreSQL; MariaDB from 10.5).
     bool insertReturning = false;

@@ -22,7 +22,6 @@ public:
     FormView(GridModel& model, std::function<long()> currentRow, std::function<int()> currentColumn,
              QWidget* parent = nullptr);
     void setFonts(const QFont& label, const QFont& field, bool fieldBorder);
-    QAbstractItemView& itemView() override { return *this; }
     void commitEditor() override;
     // The current record's fields show the row's values again.
     void reloadEditor() override;

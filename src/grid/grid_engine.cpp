@@ -43,16 +43,20 @@ long GridEngine::rowCount() const { return static_cast<long>(model_->rows().rowC
 
 std::size_t GridEngine::bytesHeld() const { return model_->rows().store().bytesHeld(); }
 
+QString GridEngine::whileRetrievingText(const char* what) {
+    return QStringLiteral("%1 is not possible while rows are being retrieved.").arg(QLatin1String(what));
+}
+
+QString GridEngine::noDefinitionText() { return QStringLiteral("The grid has no definition: Create it first."); }
+
 std::optional<EngineError> GridEngine::refusal(const char* what) const {
-    if (retrieving_)
-        return EngineError::refusal(
-            QStringLiteral("%1 is not possible while rows are being retrieved.").arg(QLatin1String(what)));
-    if (!definition()) return EngineError::refusal(QStringLiteral("The grid has no definition: Create it first."));
+    if (retrieving_) return EngineError::refusal(whileRetrievingText(what));
+    if (!definition()) return EngineError::refusal(noDefinitionText());
     return std::nullopt;
 }
 
 EngineResult GridEngine::create(const QString& syntax) {
-    if (retrieving_) return EngineError::refusal(QStringLiteral("Create is not possible while rows are being retrieved."));
+    if (retrieving_) return EngineError::refusal(whileRetrievingText("Create"));
     QString why;
     std::optional<GridDefinition> d = parseDefinition(syntax, why);
     if (!d) {
@@ -69,7 +73,7 @@ EngineResult GridEngine::create(const QString& syntax) {
 
 EngineResult GridEngine::setTransaction(Transaction& transaction) {
     if (retrieving_)
-        return EngineError::refusal(QStringLiteral("SetTransObject is not possible while rows are being retrieved."));
+        return EngineError::refusal(whileRetrievingText("SetTransObject"));
     transaction_ = &transaction;
     return EngineResult::done();
 }

@@ -67,6 +67,9 @@ public:
     // Refused (what is named, e.g. "Sort", is not possible while rows are being retrieved; no
     // definition), for any call that would change the rows; nullopt when the call may go on.
     std::optional<EngineError> refusal(const char* what) const;
+    // The texts of those refusals, for a caller that refuses on the same grounds itself.
+    static QString whileRetrievingText(const char* what);
+    static QString noDefinitionText();
 
     // Retrieval. retrieve() starts reading the rows of the definition's SELECT and returns; they come
     // through rowRetrieved, one a row, and the end through retrieveEnded (both may come before

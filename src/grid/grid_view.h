@@ -14,7 +14,6 @@ class GridView : public QTableView, public RowsView {
     Q_OBJECT
 public:
     explicit GridView(QWidget* parent = nullptr);
-    QAbstractItemView& itemView() override { return *this; }
     // Commits and closes an open editor, as leaving the field does.
     void commitEditor() override;
     // Closes an open editor, dropping what it holds.

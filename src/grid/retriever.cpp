@@ -129,8 +129,9 @@ bool Retriever::takeBlock(PackedBlock& block) {
         ready_.pop_front();
         roomFreed_.notify_one();
     }
-    // The taker waits for rows most of the time: it makes the worker's next chunks meanwhile.
-    spares_.fill(limit_);
+    // The taker waits for rows most of the time: it makes the worker's next chunks meanwhile, unless
+    // the worker is stopping.
+    if (!stop_) spares_.fill(limit_);
     return true;
 }
 

@@ -66,9 +66,9 @@ struct PackedBlock {
     WriteMark mark;  // on a retrieval's first block
 };
 
-// Chunks made ahead of a writer on another thread. The system clears a new chunk's pages as they
-// are first written, which on a fast driver costs the worker about a twentieth of its time per
-// row; the GUI thread, which waits for rows most of the time, makes them instead. A spare counts in
+// Chunks made ahead of a writer on another thread. Making a chunk means the system making its
+// pages (prefault), which on a fast driver costs the worker about a twentieth of its time per row;
+// the GUI thread, which waits for rows most of the time, makes them instead. A spare counts in
 // the budget from the moment the writer takes it, as a chunk of its own would.
 class SpareChunks {
 public:

@@ -1,6 +1,5 @@
 #pragma once
 
-class QAbstractItemView;
 class QItemSelectionModel;
 
 namespace grid {
@@ -11,7 +10,6 @@ class RowsView {
 public:
     virtual ~RowsView() = default;
 
-    virtual QAbstractItemView& itemView() = 0;
     // Commits and closes an open editor, as leaving the field does.
     virtual void commitEditor() = 0;
     // What is being typed into column is dropped, for a value set by a command; what other open

@@ -9,14 +9,14 @@
 #include <QVBoxLayout>
 
 #include "odbc/core/data_source_ini.h"
-#include "odbc/dialog_fields.h"
+#include "runtime/dialog_fields.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
 
 namespace {
 
-using dialog_fields::named;
-using dialog_fields::trimBlanks;
+using runtime::named;
+using runtime::trimBlanks;
 
 QString defaultPort(odbc::ini::DriverKind kind) {
     switch (kind) {

@@ -13,7 +13,7 @@
 #include "grid/transaction.h"
 #include "odbc/core/connect_string.h"
 #include "odbc/f_sqlerror.h"
-#include "odbc/dialog_fields.h"
+#include "runtime/dialog_fields.h"
 #include "runtime/dialogs.h"
 #include "runtime/fonts.h"
 #include "runtime/frame_window.h"
@@ -22,8 +22,8 @@
 
 namespace {
 
-using dialog_fields::named;
-using dialog_fields::trimBlanks;
+using runtime::named;
+using runtime::trimBlanks;
 
 QString connectValue(const QString& value, std::string_view specials = odbc::kTypedValueSpecials) {
     return QString::fromStdString(odbc::connectValue(value.toStdString(), specials));

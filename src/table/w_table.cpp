@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <type_traits>
 
 #include "app/app_state.h"
 #include "app/m_utama.h"
@@ -15,8 +14,8 @@
 #include "app/sheet_style.h"
 #include "odbc/core/identifier_rules.h"
 #include "odbc/f_sqlerror.h"
+#include "runtime/dialog_fields.h"
 #include "runtime/dialogs.h"
-#include "runtime/fonts.h"
 #include "runtime/frame_window.h"
 #include "runtime/list_box.h"
 #include "runtime/pointer.h"
@@ -24,19 +23,7 @@
 const QString WTable::kGridStyle = gridSheetStyle();
 const QString WTable::kFormStyle = formSheetStyle();
 
-namespace {
-
-template <typename T>
-T* named(T* widget, const char* name, const QString& caption = QString()) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setFont(runtime::windowFont());
-    // A label is read by its text as it is now; a name fixed here would hide every later change.
-    if constexpr (!std::is_base_of_v<QLabel, T>)
-        widget->setAccessibleName(caption);
-    return widget;
-}
-
-}  // namespace
+using runtime::named;
 
 WTable::WTable(Program& program) : program_(program), state_(program.state()) {
     setObjectName(QStringLiteral("w_table"));

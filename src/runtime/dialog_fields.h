@@ -1,16 +1,16 @@
 #pragma once
-// What the connect dialog and the server dialog do alike with their fields.
+// What the program's dialogs do alike with their fields.
 
 #include <QLabel>
 #include <QString>
 #include <type_traits>
 
-#include "runtime/fonts.h"
+#include "fonts.h"
 
-namespace dialog_fields {
+namespace runtime {
 
 template <typename T>
-T* named(T* widget, const char* name, const QString& caption) {
+T* named(T* widget, const char* name, const QString& caption = QString()) {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setFont(runtime::windowFont());
     // A label is read by its text as it is now; a name fixed here would hide every later change.
@@ -29,4 +29,4 @@ inline QString trimBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
-}  // namespace dialog_fields
+}  // namespace runtime
