@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -755,13 +756,13 @@ private:
                     args.push_back({by[k], saved.identity[k].has_value(), saved.identity[k] ? std::string_view(*saved.identity[k]) : std::string_view()});
             }
             Prepared* p = preparedSql(sql, args.size(), out);
-            if (!p || !bindAll(*p, args, Kind::Update, 0, out)) return false;
+            if (!p || !bindAll(*p, args, Kind::Update, kReading, out)) return false;
             if (!p->bound && !bindRows(*p, columns, count, out)) return false;
             BoundRows& bound = *p->bound;
             deadline_.enter(p->statement);
             odbc::Result r = p->statement.execute();
             deadline_.leave();
-            if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, 0);
+            if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, kReading);
             while (r.ok()) {
                 r = p->statement.fetch();
                 if (!r.ok()) break;
@@ -797,7 +798,7 @@ private:
                 }
             }
             p->statement.closeCursor();
-            if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, 0);
+            if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, kReading);
             for (const auto& [key, id] : wanted) single.push_back(id);
         }
         return true;
@@ -834,7 +835,7 @@ private:
         }
         if (first) return true;
         Prepared* p = preparedSql(sql, args.size(), out);
-        if (!p || !bindAll(*p, args, Kind::Update, 0, out)) return false;
+        if (!p || !bindAll(*p, args, Kind::Update, kReading, out)) return false;
         deadline_.enter(p->statement);
         odbc::Result r = p->statement.execute();
         deadline_.leave();
@@ -842,7 +843,7 @@ private:
         if (r.ok()) r = readRow(p->statement, columns, row);
         const bool one = r.ok() && !readRow(p->statement, columns, twin).ok();
         p->statement.closeCursor();
-        if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, 0);
+        if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, kReading);
         if (one) {
             take(rows, id, saved, row, columns);
             if (saved.by == SavedRow::By::Key) {
@@ -885,7 +886,7 @@ private:
             r = p.statement.bindColumn(static_cast<SQLUSMALLINT>(i + 1), b.cType, b.data.data(), static_cast<SQLLEN>(b.width),
                                        b.indicator.data());
         }
-        if (!r.ok()) return failed(out, r, Kind::Update, 0);
+        if (!r.ok()) return failed(out, r, Kind::Update, kReading);
         p.bound = std::move(bound);
         return true;
     }
@@ -953,14 +954,14 @@ private:
             args.push_back({by[k], true, *saved.identity[k]});
         }
         Prepared* p = preparedSql(sql, args.size(), out);
-        if (!p || !bindAll(*p, args, Kind::Update, 0, out)) return false;
+        if (!p || !bindAll(*p, args, Kind::Update, kReading, out)) return false;
         deadline_.enter(p->statement);
         odbc::Result r = p->statement.execute();
         deadline_.leave();
         std::vector<Value> row;
         if (r.ok()) r = readRow(p->statement, columns, row);
         p->statement.closeCursor();
-        if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, 0);
+        if (!r.ok() && !r.noData()) return failed(out, r, Kind::Update, kReading);
         found = r.ok();
         now.assign(n_ + 2, std::nullopt);
         for (std::size_t i = 0; found && i < columns.size(); ++i) now[columns[i]] = row[i];
@@ -981,7 +982,7 @@ private:
             if (p->statement.valid() && r.ok()) r = p->statement.prepare(sql);
             if (!r.ok()) {
                 bySql_.statements.erase(sql);
-                failed(out, r, Kind::Update, 0);
+                failed(out, r, Kind::Update, kReading);
                 return nullptr;
             }
             p->params.resize(params);
@@ -1104,18 +1105,25 @@ private:
         return kind == Kind::Delete ? QStringLiteral("A deleted row") : QStringLiteral("Row %1").arg(index + 1);
     }
 
+    // For failed(): a statement that reads rows back, which no one row of the grid stands for.
+    static constexpr std::size_t kReading = static_cast<std::size_t>(-1);
+
     template <typename Out>
     static bool failed(Out& out, const odbc::Result& r, Kind kind, std::size_t index) {
         out.ok = false;
         out.statementFailed = true;
         out.connectionLost = odbc::connectionLost(r);
+        QString what;
+        if (index != kReading)
+            what = QStringLiteral("%1 could not be saved").arg(describe(kind, index));
+        else if constexpr (std::is_same_v<Out, HeldOutcome>)
+            what = QStringLiteral("What the database holds of the last save could not be read");
+        else
+            what = QStringLiteral("The rows the save wrote could not be read back");
         // The driver's records follow the message in every error box; only a refusal without any is
         // told here.
         out.error = EngineError::of(
-            r.diagnostics.empty()
-                ? QStringLiteral("%1 could not be saved:\n%2").arg(describe(kind, index), QString::fromStdString(r.message()))
-                : QStringLiteral("%1 could not be saved.").arg(describe(kind, index)),
-            r);
+            r.diagnostics.empty() ? QStringLiteral("%1:\n%2").arg(what, QString::fromStdString(r.message())) : what + '.', r);
         return false;
     }
 
