@@ -46,6 +46,14 @@ void keepFieldEnds(QLineEdit* edit) { edit->installEventFilter(new FieldEnds(edi
 
 bool hasLineBreak(const QString& text) { return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')); }
 
+void markBreaks(QString& text) {
+    if (!hasLineBreak(text)) return;
+    const QString mark = QStringLiteral("\u21b5");
+    text.replace(QStringLiteral("\r\n"), mark);
+    text.replace(QLatin1Char('\r'), mark);
+    text.replace(QLatin1Char('\n'), mark);
+}
+
 MultiLineEdit::MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

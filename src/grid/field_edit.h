@@ -17,6 +17,8 @@ void keepFieldEnds(QLineEdit* edit);
 
 // A value with a line break (LF, CR or CRLF); a one-line editor would lose its breaks.
 bool hasLineBreak(const QString& text);
+// Each line break (CRLF as one) shown as "↵", for a value shown on one line; the value keeps its breaks.
+void markBreaks(QString& text);
 
 // A text field that keeps line breaks: Shift+Enter types one, Enter is the end of the entry as in a
 // one-line field (entered). Tab types a tab unless tabChangesFocus. The value comes back exactly as loaded while unchanged;

@@ -22,16 +22,6 @@ namespace grid {
 
 namespace {
 
-// A line break shown in a cell of one line; the value keeps the break.
-const QString kBreakMark = QStringLiteral("\u21b5");
-
-void markBreaks(QString& text) {
-    if (!hasLineBreak(text)) return;
-    text.replace(QStringLiteral("\r\n"), kBreakMark);
-    text.replace(QLatin1Char('\r'), kBreakMark);
-    text.replace(QLatin1Char('\n'), kBreakMark);
-}
-
 // A text column's cell is edited on one line until its value has a line break: Shift+Enter in the
 // line edit, or a value that holds one, opens the multi-line editor in its place.
 class CellDelegate : public QStyledItemDelegate {

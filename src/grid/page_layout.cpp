@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "grid/cell_look.h"
+#include "grid/field_edit.h"
 #include "grid/grid_model.h"
 #include "runtime/fonts.h"
 
@@ -71,11 +72,8 @@ double typeChars(const ColumnDef& c) {
 // "↵", so the paper never reads two lines as one; a tab is a space.
 QString printable(QString text) {
     if (text.size() > kMaxPrintedChars) text.truncate(kMaxPrintedChars);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\u21b5"));
-    for (QChar& c : text) {
-        if (c == '\n' || c == '\r') c = QChar(0x21b5);
-        else if (c == '\t') c = ' ';
-    }
+    markBreaks(text);
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return text;
 }
 
