@@ -99,8 +99,10 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) override {
         if (event->type() != QEvent::ToolTip || !index.isValid())
             return QStyledItemDelegate::helpEvent(event, view, option, index);
-        const QString tip = index.data(Qt::ToolTipRole).toString();
-        if (tip.isEmpty() || !cutInCell(option, index)) {
+        // Whether the cell is cut first: the tip of a long value is built only when it is shown.
+        const bool cut = cutInCell(option, index);
+        const QString tip = cut ? index.data(Qt::ToolTipRole).toString() : QString();
+        if (tip.isEmpty()) {
             QToolTip::hideText();
             event->ignore();
             return true;
