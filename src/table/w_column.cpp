@@ -47,7 +47,8 @@ WColumn::WColumn(Program& program) : program_(program), state_(program.state()) 
     connect(dw_1, &grid::DataGrid::clicked, this, &WColumn::clicked);
     connect(dw_1, &grid::DataGrid::itemchanged, this, &WColumn::itemchanged);
     connect(dw_1, &grid::DataGrid::changesundone, this, &WColumn::changesundone);
-    connect(dw_1, &grid::DataGrid::rowsdeleted, this, &WColumn::rowsdeleted);
+    // Rows deleted from the grid's menu mark the sheet as ue_delete does: Save sends them, closing asks.
+    connect(dw_1, &grid::DataGrid::rowsdeleted, this, &WColumn::itemchanged);
 
     addUserEvent(QStringLiteral("ue_retrieve"), [this](const runtime::EventArgs&) { ue_retrieve(); });
     addUserEvent(QStringLiteral("ue_insert"), [this](const runtime::EventArgs&) { ue_insert(); });
@@ -413,13 +414,6 @@ void WColumn::clicked(long row) {
 void WColumn::itemchanged() {
     ib_modified = true;
     // A cell editor still open when the frame is destroyed commits on its way out, after the menu.
-    if (program_.menu())
-        program_.menu()->m_table.m_save->setEnabled(true);
-}
-
-void WColumn::rowsdeleted() {
-    // As ue_delete marks the sheet: Save sends the deletes and closing asks about them.
-    ib_modified = true;
     if (program_.menu())
         program_.menu()->m_table.m_save->setEnabled(true);
 }

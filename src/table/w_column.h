@@ -77,8 +77,6 @@ private:
     void itemchanged();
     // Changes taken back in the grid: unsaved is what the grid still holds.
     void changesundone();
-    // Rows deleted by the grid's own command.
-    void rowsdeleted();
 
     // The width (layout units) the sheet needs to show every column of the grid.
     int widthForColumns() const;
