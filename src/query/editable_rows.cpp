@@ -19,12 +19,6 @@ bool isName(const SqlToken& t) {
     return t.kind == SqlToken::Quoted || (t.kind == SqlToken::Word && !t.text.front().isDigit() && !t.text.startsWith('$'));
 }
 
-bool anyIs(const SqlToken& t, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (t.is(w)) return true;
-    return false;
-}
-
 // Functions whose value sums up many rows.
 bool isAggregate(const SqlToken& t) {
     return anyIs(t, {"count", "sum", "avg", "min", "max", "group_concat", "string_agg", "array_agg", "json_agg",

@@ -27,7 +27,6 @@ public:
     std::optional<QString> previous(const QString& current);
     // The entry after the one shown now, and after the newest the text written before the walk.
     std::optional<QString> next();
-    bool walking() const { return at_ >= 0; }
 
 private:
     std::vector<Entry> entries_;

@@ -38,12 +38,17 @@ bool readSqlFile(const QString& path, QString& text, QString& error) {
         return false;
     }
     QByteArray bytes = file.read(kMostSqlFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("%1 could not be read: %2").arg(path, file.errorString());
+        return false;
+    }
     if (bytes.size() > kMostSqlFileBytes) {
         error = QStringLiteral("%1 is larger than %2 MB, too large for the editor.").arg(path).arg(kMostSqlFileBytes / (1024 * 1024));
         return false;
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    QStringDecoder decode(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off at the end is an error, not bytes kept for a next call.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString decoded = decode(bytes);
     if (decode.hasError() || bytes.contains('\0')) {
         error = QStringLiteral("%1 is not UTF-8 text, so it is not loaded.").arg(path);

@@ -54,6 +54,12 @@ bool SqlToken::is(const char* word) const {
     return kind == Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
+bool anyIs(const SqlToken& t, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (t.is(w)) return true;
+    return false;
+}
+
 std::vector<SqlToken> sqlTokens(QStringView s, Dbms dbms) {
     const bool maria = dbms == Dbms::MariaDB;
     const bool pg = dbms == Dbms::PostgreSQL;

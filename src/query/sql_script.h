@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct SqlToken {
 
     bool is(const char* word) const;
 };
+
+// The token is one of the words (is()).
+bool anyIs(const SqlToken& t, std::initializer_list<const char*> words);
 
 // The tokens of text by the lexical rules of the server: quotes, comments, MariaDB's backslash
 // escapes and # comments, PostgreSQL's dollar quotes and E'' strings, SQLite's [names]. A quote left

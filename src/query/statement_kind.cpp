@@ -10,12 +10,6 @@ namespace querysheet {
 
 namespace {
 
-bool anyIs(const SqlToken& t, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (t.is(w)) return true;
-    return false;
-}
-
 // Words that make a SELECT keep something in the transaction: rows locked, a table made, variables set.
 bool selectKeepsSomething(const std::vector<SqlToken>& t) {
     for (std::size_t i = 0; i < t.size(); ++i) {

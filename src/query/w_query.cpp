@@ -184,9 +184,11 @@ grid::Transaction& WQuery::transaction() { return connection_->transaction(); }
 
 bool WQuery::connected() const { return connection_->transaction().connected(); }
 
-grid::Dbms WQuery::dbms() const {
-    // Learnt when connecting; asked again only of a connection made since.
-    return connection_->transaction().connected() ? connection_->transaction().traits().dbms : grid::Dbms::Other;
+grid::Dbms WQuery::dbms() const { return dbms_; }
+
+void WQuery::learnDbms() {
+    // Read here, between jobs: a job may be connecting the transaction whenever the GUI thread asks later.
+    dbms_ = connected() ? transaction().traits().dbms : grid::Dbms::Other;
 }
 
 QString WQuery::messages() const { return messagesPane->toPlainText(); }
@@ -219,7 +221,7 @@ void WQuery::buildCommands() {
     rollbackAction_ = command("query_rollback", QStringLiteral("Rollback"), {QKeySequence(Qt::Key_F12)}, this, &WQuery::rollback);
     historyAction_ = command("query_history", QStringLiteral("History..."), {QKeySequence(Qt::Key_F8)}, this,
                              &WQuery::chooseFromHistory);
-    switchAction_ = command("query_switch", QStringLiteral("Editor or rows"), {QKeySequence(Qt::Key_F6)}, this, [this] {
+    command("query_switch", QStringLiteral("Editor or rows"), {QKeySequence(Qt::Key_F6)}, this, [this] {
         QAbstractItemView* rows = dw_1->isVisible() ? dw_1->view() : nullptr;
         if (editor->hasFocus() && rows) rows->setFocus(Qt::ShortcutFocusReason);
         else editor->setFocus(Qt::ShortcutFocusReason);
@@ -280,12 +282,14 @@ bool WQuery::beginRun(bool tell) {
         return false;
     }
     running_ = true;
+    ownRun_ = true;
     host_.showRunning(true);
     return true;
 }
 
 void WQuery::endRun() {
     running_ = false;
+    ownRun_ = false;
     host_.showRunning(false);
 }
 
@@ -298,7 +302,8 @@ bool WQuery::onConnection(const std::function<void(JobContext&)>& job) {
     }
     cancelAsked_ = false;
     const auto ended = connection_->run(job, [this] {
-        if (host_.takeCancel()) cancelAsked_ = true;
+        // The Cancel of another sheet's retrieval or run is left for it.
+        if (ownRun_ && host_.takeCancel()) cancelAsked_ = true;
         return cancelAsked_ || closeAfterRun_;
     });
     if (ended == querysheet::QueryConnection::Ended::Busy) {
@@ -333,6 +338,7 @@ void WQuery::connectNow() {
         return;
     }
     if (!done) return;
+    learnDbms();
     if (!out->ok) {
         sayError(QStringLiteral("Could not connect:"), out->error, nullptr);
         say(QStringLiteral("The next run connects again."));
@@ -369,6 +375,7 @@ bool WQuery::ready() {
     say(lost ? QStringLiteral("Connecting again...") : QStringLiteral("Connecting..."));
     if (!onConnection([out, lost](JobContext& c) { lost ? querysheet::reconnectJob(c, *out) : querysheet::connectJob(c, *out); }))
         return false;
+    learnDbms();
     if (!out->ok) {
         sayError(QStringLiteral("Could not connect:"), out->error, nullptr);
         return false;
@@ -379,6 +386,8 @@ bool WQuery::ready() {
 }
 
 void WQuery::runStatement() {
+    // Refused as run() refuses it; nothing of the transaction is asked while a job may use it.
+    if (running_) return;
     qsizetype begin = 0, end = 0;
     const QString text = editor->text();
     if (!editor->selectedRange(begin, end)) {
@@ -396,6 +405,7 @@ void WQuery::runStatement() {
 }
 
 void WQuery::runScript() {
+    if (running_) return;
     qsizetype begin = 0, end = 0;
     const QString text = editor->text();
     if (!editor->selectedRange(begin, end)) {
@@ -407,11 +417,6 @@ void WQuery::runScript() {
         pieces.push_back({text.mid(begin + s.begin, s.end - s.begin), begin + s.begin});
     history_.add(text.mid(begin, end - begin).trimmed());
     run(pieces);
-}
-
-void WQuery::runText(const QString& text) {
-    editor->replaceAll(text);
-    runScript();
 }
 
 void WQuery::run(const std::vector<Piece>& pieces) {
@@ -807,16 +812,16 @@ void WQuery::complete() {
         running_ = true;
         const bool done = onConnection([names](JobContext& c) { querysheet::catalogNamesJob(c, *names); });
         running_ = false;
-        if (done) names_ = *names;
+        if (done) names_ = completionWordsOf(*names);
     }
     editor->complete();
 }
 
-querysheet::CompletionWords WQuery::completionWords() {
+querysheet::CompletionWords WQuery::completionWordsOf(const querysheet::CatalogNames& names) {
+    // Quoted now, while no job uses the transaction: the completion list may be asked for during one.
     querysheet::CompletionWords words;
-    if (!names_) return words;
     const odbc::IdentifierRules& rules = transaction().identifierRules();
-    for (const QStringList* list : {&names_->tables, &names_->columns}) {
+    for (const QStringList* list : {&names.tables, &names.columns}) {
         for (const QString& name : *list) {
             words.words << name;
             const QString quoted = QString::fromStdString(rules.quoted(name.toStdString()));
@@ -825,6 +830,8 @@ querysheet::CompletionWords WQuery::completionWords() {
     }
     return words;
 }
+
+querysheet::CompletionWords WQuery::completionWords() const { return names_ ? *names_ : querysheet::CompletionWords{}; }
 
 void WQuery::ue_retrieve() { runStatement(); }
 

@@ -69,8 +69,6 @@ public:
     void runStatement();
     // Runs the selection, or the whole text, statement by statement, to the first error.
     void runScript();
-    // Runs text as a script, as if typed into the editor and run; for the program's own callers.
-    void runText(const QString& text);
     void commit();
     void rollback();
     // The previous (-1) or next (+1) statement of the history into the editor.
@@ -145,8 +143,11 @@ private:
     void sayError(const QString& lead, const grid::EngineError& error, const Piece* piece);
     void markErrorPlace(const grid::EngineError& error, const Piece& piece);
     void afterRows();
+    // The server's kind, as learnt when the sheet last connected (Other before, or when that failed).
     grid::Dbms dbms() const;
-    querysheet::CompletionWords completionWords();
+    void learnDbms();
+    querysheet::CompletionWords completionWordsOf(const querysheet::CatalogNames& names);
+    querysheet::CompletionWords completionWords() const;
 
     void retrievestart();
     void retrieverow(long row);
@@ -168,13 +169,17 @@ private:
     QString readOnlyReason_;
     bool connectAttempted_ = false;
     bool running_ = false;
+    // The run shows the Cancel picture for this sheet (beginRun), so the Cancel asked is its own.
+    bool ownRun_ = false;
     bool cancelAsked_ = false;
     bool cancelledRetrieval_ = false;
     bool closeAfterRun_ = false;
     // A statement that may change data was given up on while the server did not answer.
     bool leftMayHaveChanged_ = false;
     bool closed_ = false;
-    std::optional<querysheet::CatalogNames> names_;
+    grid::Dbms dbms_ = grid::Dbms::Other;
+    // The connection's names, each with what completion inserts for it.
+    std::optional<querysheet::CompletionWords> names_;
     QTimer cancelWatch_;
     QSplitter* splitter_ = nullptr;
     QAction* runStatementAction_ = nullptr;
@@ -187,5 +192,4 @@ private:
     QAction* completeAction_ = nullptr;
     QAction* openFileAction_ = nullptr;
     QAction* saveFileAction_ = nullptr;
-    QAction* switchAction_ = nullptr;
 };

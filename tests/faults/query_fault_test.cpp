@@ -125,6 +125,40 @@ TEST_P(QueryFault, FrozenServerTheCancelReturnsWithinASecondAndTheSheetGoesOnOnc
     EXPECT_EQ(query(server->source(), "SELECT id FROM t_query WHERE id = 50"), QStringList{"50"}) << "the work before the freeze was committed";
 }
 
+// Run statement and Run script while a statement of the sheet waits on the server: refused at once
+// and silently, as the run itself refuses them, and the refused text goes into no history.
+TEST_P(QueryFault, ARunAskedForWhileOneWaitsIsRefusedWithoutATrace) {
+    WQuery* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    run(sheet, "SELECT id FROM t_query WHERE id = 1");
+    ASSERT_EQ(sheet->history().entries().size(), 1u);
+    server->freeze();
+    bool asked = false;
+    std::size_t historyAfter = 0;
+    QString messagesBefore, messagesAfter;
+    QTimer::singleShot(200, sheet, [&] {
+        asked = sheet->running();
+        messagesBefore = sheet->messages();
+        sheet->editor->replaceAll("SELECT 2");
+        QTest::keyClick(sheet->editor, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(sheet->editor, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+        historyAfter = sheet->history().entries().size();
+        messagesAfter = sheet->messages();
+    });
+    QTimer::singleShot(400, sheet, [&] { f->menu().m_table.m_retrieve->Clicked(); });
+    Watchdog watchdog(*server, kBound);
+    run(sheet, "UPDATE t_query SET label = 'x' WHERE id = 1");
+    watchdog.disarm();
+    ASSERT_TRUE(asked) << "the first run was still waiting on the server";
+    EXPECT_EQ(historyAfter, 2u) << "only the UPDATE went into the history";
+    EXPECT_EQ(messagesAfter, messagesBefore);
+    server->thaw();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->messages().contains("stays busy") || sheet->messages().contains("free again"); },
+                                10000));
+    ASSERT_EQ(sheet->history().entries().size(), 2u);
+    EXPECT_EQ(sheet->history().entries().back().text, "UPDATE t_query SET label = 'x' WHERE id = 1");
+}
+
 // The sheet closes at once with the server still frozen; what waited is rolled back by the server
 // when the connection it held ends.
 TEST_P(QueryFault, FrozenAndCancelledTheSheetStillCloses) {

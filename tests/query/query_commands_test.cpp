@@ -151,18 +151,26 @@ TEST_P(QueryCommands, SqlFilesAreSavedAndLoadedThroughTheDialogs) {
     EXPECT_EQ(sheet->editor->text(), text);
     sheet->editor->undo();
     EXPECT_EQ(sheet->editor->text(), "something else") << "the text a file replaced comes back with Undo";
-    // A file that is not UTF-8 text is refused with a box, the editor untouched.
-    const QString latin1 = dir.filePath("latin1.sql");
-    QFile bad(latin1);
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("SELECT '\xe9t\xe9'");
-    bad.close();
-    f.dialogs().clear();
-    f.dialogs().answerOpenFile(latin1);
-    QTest::keyClick(sheet->editor, Qt::Key_O, Qt::ControlModifier);
-    ASSERT_EQ(f.dialogs().messageBoxes().size(), 1u);
-    EXPECT_EQ(f.dialogs().messageBoxes().front().text, latin1 + " is not UTF-8 text, so it is not loaded.");
-    EXPECT_EQ(sheet->editor->text(), "something else");
+    // A file that is not UTF-8 text is refused with a box, the editor untouched: Latin-1 bytes, and
+    // a UTF-8 sequence cut off at the end of the file (the euro sign's first two bytes).
+    const std::pair<const char*, QByteArray> notUtf8[] = {
+        {"latin1.sql", QByteArray("SELECT '\xe9t\xe9'")},
+        {"cut.sql", QByteArray("SELECT 'x' -- \xe2\x82")},
+    };
+    for (const auto& [name, bytes] : notUtf8) {
+        SCOPED_TRACE(name);
+        const QString badPath = dir.filePath(name);
+        QFile bad(badPath);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(bytes);
+        bad.close();
+        f.dialogs().clear();
+        f.dialogs().answerOpenFile(badPath);
+        QTest::keyClick(sheet->editor, Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(f.dialogs().messageBoxes().size(), 1u);
+        EXPECT_EQ(f.dialogs().messageBoxes().front().text, badPath + " is not UTF-8 text, so it is not loaded.");
+        EXPECT_EQ(sheet->editor->text(), "something else");
+    }
     // Both are on the editor's context menu, with their keys.
     QStringList offered;
     QTimer::singleShot(0, [&] {
